@@ -1,0 +1,92 @@
+// Attack queries: where a piece of a colour may go from a square, and whether a square is attacked.
+#pragma once
+
+#include "board.h"
+
+namespace board {
+
+namespace detail {
+
+// Slider ray up to and including the first blocker. Rays that raise the square index
+// take the lowest blocker, the others the highest; the sentinel bit stands in for an
+// empty ray, whose end square has an empty ray in that direction.
+inline Bitboard rayUp(uint8_t dir, Square s, Bitboard occupied) {
+    const Bitboard ray = Rays[dir][s];
+    return ray ^ Rays[dir][LowestBit((occupied & ray) | (Bitboard{1} << 63))];
+}
+inline Bitboard rayDown(uint8_t dir, Square s, Bitboard occupied) {
+    const Bitboard ray = Rays[dir][s];
+    return ray ^ Rays[dir][HighestBit((occupied & ray) | Bitboard{1})];
+}
+
+inline Bitboard bishopReach(Square s, Bitboard occupied) {
+    return rayUp(northWest, s, occupied) | rayUp(northEast, s, occupied) | rayDown(southWest, s, occupied) |
+           rayDown(southEast, s, occupied);
+}
+inline Bitboard rookReach(Square s, Bitboard occupied) {
+    return rayUp(north, s, occupied) | rayUp(east, s, occupied) | rayDown(south, s, occupied) |
+           rayDown(west, s, occupied);
+}
+
+}  // namespace detail
+
+inline Bitboard Board::GetBishopAttacks(Square square, Color color) const {
+    return detail::bishopReach(square, occupied) & ~ownPieces(color);
+}
+
+inline Bitboard Board::GetRookAttacks(Square square, Color color) const {
+    return detail::rookReach(square, occupied) & ~ownPieces(color);
+}
+
+inline Bitboard Board::GetKnightAttacks(Square square, Color color) const {
+    return KnightMasks[square] & ~ownPieces(color);
+}
+
+inline Bitboard Board::GetPawnAttacks(Square square, Color color) const {
+    if (color == WhiteToMove) {
+        const Bitboard enPassantMask = Enpassant != 0 ? SquareBit(Enpassant) : 0;
+        return PawnAttacksMasks[color][square] & (enemies | enPassantMask);
+    }
+    return PawnAttacksMasks[color][square] & friends;
+}
+
+inline Bitboard Board::GetPawnPushes(Square square, Color color) const {
+    // A blocked single step blocks the double step too. Shifting the bit (not the
+    // index) keeps a pawn on the last rank from naming a square past the board.
+    const Bitboard bit = Bitboard{1} << square;
+    const Bitboard front = color == White ? bit << 8 : bit >> 8;
+    if (occupied & front) return 0;
+    return PawnPushesMasks[color][square] & ~occupied;
+}
+
+inline bool Board::IsUnderAttack(Square square, Color color) const {
+    // A side without a king asks about square 64: nothing attacks it.
+    if (square >= 64) return false;
+    const Bitboard* them = Bitboards[color ^ 1];
+    const Bitboard diagonal = them[Bishop] | them[Queen];
+    const Bitboard straight = them[Rook] | them[Queen];
+    if (diagonal && (detail::bishopReach(square, occupied) & diagonal)) return true;
+    if (straight && (detail::rookReach(square, occupied) & straight)) return true;
+    if (KnightMasks[square] & them[Knight]) return true;
+    if (PawnAttacksMasks[color][square] & them[Pawn]) return true;
+    return (KingMasks[square] & them[King]) != 0;
+}
+
+inline bool Board::AnyUnderAttack(Color color, const Square* squares, int count) const {
+    for (int i = 0; i < count; ++i)
+        if (IsUnderAttack(squares[i], color)) return true;
+    return false;
+}
+
+inline Bitboard Board::GetKingAttacks(Square square, Color color) const {
+    Bitboard attacks = KingMasks[square];
+    const bool kingsideOK = CanCastle(color, CastleShort) && !(occupied & castlingMask[color][CastleShort]) &&
+                            !AnyUnderAttack(color, castlingSquares[color][CastleShort], 3);
+    const bool queensideOK = CanCastle(color, CastleLong) && !(occupied & castlingMask[color][CastleLong]) &&
+                             !AnyUnderAttack(color, castlingSquares[color][CastleLong], 3);
+    if (kingsideOK) attacks |= Bitboard{1} << castlingSquares[color][CastleShort][1];
+    if (queensideOK) attacks |= Bitboard{1} << castlingSquares[color][CastleLong][0];
+    return attacks & ~ownPieces(color);
+}
+
+}  // namespace board

@@ -1,0 +1,113 @@
+// The position record and its small operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bitboard.h"
+#include "constants.h"
+#include "masks.h"
+#include "move.h"
+#include "movelist.h"
+#include "unMakeInfo.h"
+
+namespace board {
+
+struct Board {
+    uint64_t Hash;
+    uint8_t WhiteToMove;  // the colour to move: White (0) or Black (1)
+    Bitboard Bitboards[2][7];
+    Square Enpassant;  // 0 when there is none
+    uint8_t Castling;
+    uint8_t HalfmoveClock;
+    Bitboard friends;
+    Bitboard enemies;
+    Bitboard occupied;
+    UnMakeInfo unMakeInfoList[MaxPly];
+    int64_t unMakeInfoIndex;
+    int16_t Ply;
+    int64_t Nodes;
+
+    // Small operations.
+    void FlipTurn() { WhiteToMove ^= 1; }
+    Color GetEnemyColor() const { return WhiteToMove ^ 1; }
+    Bitboard GetAll(Color color) const {
+        const Bitboard* b = Bitboards[color];
+        return b[Pawn] | b[Knight] | b[Bishop] | b[Rook] | b[Queen] | b[King];
+    }
+    Piece GetPiece(unsigned square, Color color) const {
+        const Bitboard bit = SquareBit(square);
+        for (Piece p : pieceTypes)
+            if (Bitboards[color][p] & bit) return p;
+        return None;
+    }
+    bool IsCapture(Square square) const { return (occupied & SquareBit(square)) != 0; }
+    bool CanCastle(Color color, uint8_t isShort) const { return (Castling & castling[color][isShort]) != 0; }
+    void UpdateCastling(uint8_t rights) { Castling |= rights; }
+    void RemoveCastling(uint8_t rights) { Castling &= static_cast<uint8_t>(~rights); }
+    void HandleCastle(Color color, uint8_t isShort, bool remove) {
+        if (remove) RemoveCastling(castling[color][isShort]);
+        else UpdateCastling(castling[color][isShort]);
+    }
+    // The square of a colour's king (its lowest one); NoSquare (64) when it has none.
+    Square KingSquare(Color color) const { return LowestBit(Bitboards[color][King]); }
+    // Pieces of color: friends when color is to move, enemies otherwise.
+    Bitboard ownPieces(Color color) const { return color == WhiteToMove ? friends : enemies; }
+    Bitboard opponentPieces(Color color) const { return color == WhiteToMove ? enemies : friends; }
+
+    // Unmake stack. A full stack saves nothing (the generators then list no move),
+    // and an empty one is never popped below zero.
+    bool stackFull() const { return unMakeInfoIndex >= MaxPly || unMakeInfoIndex < 0; }
+    void saveUnMakeInfo() {
+        if (stackFull()) return;
+        UnMakeInfo& info = unMakeInfoList[unMakeInfoIndex];
+        info.Enpassant = Enpassant;
+        info.Castling = Castling;
+        info.Hash = Hash;
+        info.HalfmoveClock = HalfmoveClock;
+    }
+    void pushUnMakeInfo() { ++unMakeInfoIndex; }
+    void popUnMakeInfo() {
+        if (unMakeInfoIndex <= 0 || unMakeInfoIndex > MaxPly) {
+            if (unMakeInfoIndex > MaxPly) --unMakeInfoIndex;
+            return;
+        }
+        --unMakeInfoIndex;
+        const UnMakeInfo& info = unMakeInfoList[unMakeInfoIndex];
+        Enpassant = info.Enpassant;
+        Castling = info.Castling;
+        Hash = info.Hash;
+        HalfmoveClock = info.HalfmoveClock;
+    }
+
+    // Hashing (zobrist.cpp).
+    void calcZobristHash();
+
+    // Attack queries (attacks.h).
+    Bitboard GetBishopAttacks(Square square, Color color) const;
+    Bitboard GetRookAttacks(Square square, Color color) const;
+    Bitboard GetKnightAttacks(Square square, Color color) const;
+    Bitboard GetKingAttacks(Square square, Color color) const;
+    Bitboard GetPawnAttacks(Square square, Color color) const;
+    Bitboard GetPawnPushes(Square square, Color color) const;
+    bool IsUnderAttack(Square square, Color color) const;
+    bool AnyUnderAttack(Color color, const Square* squares, int count) const;
+
+    // Generation (movegen.cpp).
+    void GeneratePseudoMoves(MoveList& moves);
+    void GeneratePseudoMovesForPiece(Piece piece, Square from, Color color, MoveList& moves) const;
+    void GeneratePseudoCaptures(MoveList& moves);
+    void GeneratePseudoCaptureSquare(MoveList& moves, unsigned square);
+
+    // Making and taking back moves (makeUnmake.h).
+    void MakeMove(Move move);
+    void UnMakeMove(Move move);
+
+    // Text forms (parsers.cpp): returns an empty text on success, else the error.
+    std::string ParseFEN(const std::string& fen);
+};
+
+}  // namespace board
+
+#include "attacks.h"
+#include "makeUnmake.h"

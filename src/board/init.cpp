@@ -1,0 +1,14 @@
+#include "init.h"
+
+#include "masks.h"
+#include "zobrist.h"
+
+namespace board {
+
+void InitBoard() {
+    fillCastlingTables();
+    fillPawnMasks();
+    generateZobristConstants();
+}
+
+}  // namespace board

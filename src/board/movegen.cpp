@@ -1,0 +1,169 @@
+#include "movegen.h"
+
+namespace board {
+
+namespace {
+
+constexpr Bitboard lastRanks = Rank1 | Rank8;
+
+// Appends through a local pointer; the caller has checked for room.
+struct Appender {
+    MoveList& list;
+    Move* out;
+    explicit Appender(MoveList& l) : list(l), out(l.List + l.Index) {}
+    ~Appender() { list.Index = static_cast<uint16_t>(out - list.List); }
+    void add(Move m) { *out++ = m; }
+    void promotions(Square from, Square to, Piece capture, MoveFlag flag) {
+        for (Piece promo : piecePromotions) add(NewMove(Pawn, from, to, capture, promo, flag));
+    }
+};
+
+bool hasRoom(const MoveList& moves) { return moves.Index <= MaxMoveList - MaxPieceMoves; }
+
+}  // namespace
+
+void Board::GeneratePseudoMovesForPiece(Piece piece, Square from, Color color, MoveList& moves) const {
+    // A full list takes no more moves: only impossible positions get that far.
+    if (!hasRoom(moves)) return;
+    Appender out(moves);
+    const Color enemy = GetEnemyColor();
+
+    if (piece == Pawn) {
+        Bitboard targets = GetPawnAttacks(from, color);
+        while (targets) {
+            const Square to = PopLowestBit(targets);
+            const Piece capture = GetPiece(to, enemy);
+            if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, capture, CapturePromotion);
+            else if (to == Enpassant) out.add(NewMove(Pawn, from, to, None, None, EnpassantCapture));
+            else out.add(NewMove(Pawn, from, to, capture, None, Capture));
+        }
+        Bitboard pushes = GetPawnPushes(from, color);
+        while (pushes) {
+            const Square to = PopLowestBit(pushes);
+            const int distance = color == White ? to - from : from - to;
+            if (distance == 16) out.add(NewMove(Pawn, from, to, None, None, DoublePawnPush));
+            else if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, None, Promotion);
+            else out.add(NewMove(Pawn, from, to, None, None, QuietMoves));
+        }
+        return;
+    }
+
+    if (piece == King) {
+        Bitboard targets = GetKingAttacks(from, color);
+        while (targets) {
+            const Square to = PopLowestBit(targets);
+            const int8_t distance = static_cast<int8_t>(to - from);
+            if (distance == 2) out.add(NewMove(King, from, to, None, None, KingCastle));
+            else if (distance == -2) out.add(NewMove(King, from, to, None, None, QueenCastle));
+            else if (IsCapture(to)) out.add(NewMove(King, from, to, GetPiece(to, enemy), None, Capture));
+            else out.add(NewMove(King, from, to, None, None, QuietMoves));
+        }
+        return;
+    }
+
+    Bitboard targets = 0;
+    switch (piece) {
+        case Knight: targets = GetKnightAttacks(from, color); break;
+        case Bishop: targets = GetBishopAttacks(from, color); break;
+        case Rook: targets = GetRookAttacks(from, color); break;
+        case Queen: targets = GetBishopAttacks(from, color) | GetRookAttacks(from, color); break;
+        default: return;
+    }
+    while (targets) {
+        const Square to = PopLowestBit(targets);
+        if (IsCapture(to)) out.add(NewMove(piece, from, to, GetPiece(to, enemy), None, Capture));
+        else out.add(NewMove(piece, from, to, None, None, QuietMoves));
+    }
+}
+
+void Board::GeneratePseudoMoves(MoveList& moves) {
+    saveUnMakeInfo();
+    // With the unmake stack full no move could be taken back: list none.
+    if (stackFull()) return;
+    const Color color = WhiteToMove;
+    for (Piece piece : pieceTypes) {
+        Bitboard pieceBoard = Bitboards[color][piece];
+        while (pieceBoard) GeneratePseudoMovesForPiece(piece, PopLowestBit(pieceBoard), color, moves);
+    }
+}
+
+void Board::GeneratePseudoCaptures(MoveList& moves) {
+    saveUnMakeInfo();
+    if (stackFull()) return;
+    const Color color = WhiteToMove, enemy = GetEnemyColor();
+    for (Piece piece : pieceTypes) {
+        Bitboard pieceBoard = Bitboards[color][piece];
+        while (pieceBoard) {
+            const Square from = PopLowestBit(pieceBoard);
+            if (!hasRoom(moves)) return;
+            Appender out(moves);
+            Bitboard targets;
+            switch (piece) {
+                case Pawn: {
+                    targets = GetPawnAttacks(from, color);
+                    while (targets) {
+                        const Square to = PopLowestBit(targets);
+                        const Piece capture = GetPiece(to, enemy);
+                        if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, capture, CapturePromotion);
+                        else if (to == Enpassant) out.add(NewMove(Pawn, from, to, capture, None, EnpassantCapture));
+                        else out.add(NewMove(Pawn, from, to, capture, None, Capture));
+                    }
+                    continue;
+                }
+                case Knight: targets = GetKnightAttacks(from, color); break;
+                case Bishop: targets = GetBishopAttacks(from, color); break;
+                case Rook: targets = GetRookAttacks(from, color); break;
+                case Queen: targets = GetBishopAttacks(from, color) | GetRookAttacks(from, color); break;
+                default: targets = KingMasks[from] & ~friends; break;  // castling targets are empty squares
+            }
+            targets &= occupied;
+            while (targets) {
+                const Square to = PopLowestBit(targets);
+                out.add(NewMove(piece, from, to, GetPiece(to, enemy), None, Capture));
+            }
+        }
+    }
+}
+
+void Board::GeneratePseudoCaptureSquare(MoveList& moves, unsigned square) {
+    saveUnMakeInfo();
+    if (stackFull() || square >= 64) return;
+    const Color color = WhiteToMove, enemy = GetEnemyColor();
+    const Square to = static_cast<Square>(square);
+    const Bitboard target = Bitboard{1} << to;
+    const Bitboard* own = Bitboards[color];
+    const Piece capture = GetPiece(to, enemy);
+
+    // Attack sets are symmetric, so the attackers of one square are found from the
+    // square itself; walking them lowest first keeps the generation order.
+    const bool pawnTarget = (target & enemies) || (Enpassant != 0 && to == Enpassant);
+    if (pawnTarget) {
+        Bitboard pawns = PawnAttacksMasks[color ^ 1][to] & own[Pawn];
+        while (pawns) {
+            const Square from = PopLowestBit(pawns);
+            if (target & lastRanks) {
+                for (Piece promo : piecePromotions) moves.Push(NewMove(Pawn, from, to, capture, promo, CapturePromotion));
+            } else if (to == Enpassant) {
+                moves.Push(NewMove(Pawn, from, to, capture, None, EnpassantCapture));
+            } else {
+                moves.Push(NewMove(Pawn, from, to, capture, None, Capture));
+            }
+        }
+    }
+    if (!(target & enemies)) return;
+
+    const Bitboard diagonal = detail::bishopReach(to, occupied), straight = detail::rookReach(to, occupied);
+    const Bitboard attackers[7] = {0,
+                                   0,
+                                   KnightMasks[to] & own[Knight],
+                                   diagonal & own[Bishop],
+                                   straight & own[Rook],
+                                   (diagonal | straight) & own[Queen],
+                                   KingMasks[to] & own[King]};
+    for (Piece piece = Knight; piece <= King; ++piece) {
+        Bitboard from = attackers[piece];
+        while (from) moves.Push(NewMove(piece, PopLowestBit(from), to, capture, None, Capture));
+    }
+}
+
+}  // namespace board

@@ -1,0 +1,225 @@
+#include "parsers.h"
+
+#include <cstdio>
+
+namespace board {
+
+namespace {
+
+// Decodes one UTF-8 code point at text[i], advancing i; a malformed byte stands
+// for itself as one replacement character.
+char32_t nextCodePoint(std::string_view text, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + length > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    i += length;
+    return cp;
+}
+
+bool isSpace(char32_t c) {
+    switch (c) {
+        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::string format(const char* pattern, std::string_view value) {
+    std::string text(pattern);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+}  // namespace
+
+std::string_view TrimSpace(std::string_view text) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t next = begin;
+        if (!isSpace(nextCodePoint(text, next))) break;
+        begin = next;
+    }
+    // Trailing space: scan forward, remembering where the last non-space ended.
+    size_t end = begin, i = begin;
+    while (i < text.size()) {
+        const char32_t c = nextCodePoint(text, i);
+        if (!isSpace(c)) end = i;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::vector<std::string> SplitFields(std::string_view text) {
+    std::vector<std::string> fields;
+    size_t i = 0, start = 0;
+    bool inField = false;
+    while (i < text.size()) {
+        const size_t at = i;
+        const bool space = isSpace(nextCodePoint(text, i));
+        if (space && inField) {
+            fields.emplace_back(text.substr(start, at - start));
+            inField = false;
+        } else if (!space && !inField) {
+            start = at;
+            inField = true;
+        }
+    }
+    if (inField) fields.emplace_back(text.substr(start));
+    return fields;
+}
+
+uint8_t charToPiece(char32_t c) {
+    switch (c) {
+        case 'P': return 1;
+        case 'N': return 2;
+        case 'B': return 3;
+        case 'R': return 4;
+        case 'Q': return 5;
+        case 'K': return 6;
+        case 'p': return 8;
+        case 'n': return 9;
+        case 'b': return 10;
+        case 'r': return 11;
+        case 'q': return 12;
+        case 'k': return 13;
+        default: return 0;
+    }
+}
+
+SquareResult StringToSquare(std::string_view s) {
+    if (s.size() != 2 || s[0] < 'a' || s[0] > 'h' || s[1] < '1' || s[1] > '8')
+        return {0, format("string is invalid: %s", s)};
+    return {static_cast<Square>((s[0] - 'a') + 8 * (s[1] - '1')), ""};
+}
+
+std::string Move::MoveToString() const {
+    std::string text;
+    text += static_cast<char>('a' + From() % 8);
+    text += static_cast<char>('1' + From() / 8);
+    text += static_cast<char>('a' + To() % 8);
+    text += static_cast<char>('1' + To() / 8);
+    switch (Promotion()) {
+        case Queen: text += 'q'; break;
+        case Rook: text += 'r'; break;
+        case Bishop: text += 'b'; break;
+        case Knight: text += 'n'; break;
+        default: break;
+    }
+    return text;
+}
+
+std::string Board::ParseFEN(const std::string& fen) {
+    const std::vector<std::string> fields = SplitFields(fen);
+    if (fields.size() < 4 || (fields[1] != "w" && fields[1] != "b"))
+        return format("error: FEN string is invalid, %s", fen);
+    WhiteToMove = fields[1] == "w" ? White : Black;
+
+    if (fields.size() >= 5) {
+        const std::string& clock = fields[4];
+        unsigned value = 0;
+        bool ok = !clock.empty() && clock.size() <= 3;
+        for (char ch : clock) {
+            if (ch < '0' || ch > '9') ok = false;
+            else value = value * 10 + static_cast<unsigned>(ch - '0');
+        }
+        if (!ok || value > 255) {
+            const bool digits = clock.find_first_not_of("0123456789") == std::string::npos;
+            const std::string reason = digits ? "value out of range" : "invalid syntax";
+            return "error parsing HalfmoveClock from FEN: parsing \"" + clock + "\": " + reason;
+        }
+        HalfmoveClock = static_cast<uint8_t>(value);
+    }
+
+    // Placement: no edge is checked; squares past the board (in 8-bit arithmetic) set no bit.
+    uint8_t rank = 7, file = 0;
+    const std::string& placement = fields[0];
+    for (size_t i = 0; i < placement.size();) {
+        const char32_t c = nextCodePoint(placement, i);
+        if (c == '/') {
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file = static_cast<uint8_t>(file + (c - '0'));
+        } else {
+            const uint8_t code = charToPiece(c);
+            const uint8_t square = static_cast<uint8_t>(file + 8 * rank);
+            if (code <= 7) Bitboards[White][code] = SetBit(Bitboards[White][code], square);
+            else Bitboards[Black][code - 7] = SetBit(Bitboards[Black][code - 7], square);
+            ++file;
+        }
+    }
+
+    if (fields[2] != "-") {
+        for (char c : fields[2]) {
+            if (c == 'K') UpdateCastling(castling[White][CastleShort]);
+            else if (c == 'Q') UpdateCastling(castling[White][CastleLong]);
+            else if (c == 'k') UpdateCastling(castling[Black][CastleShort]);
+            else if (c == 'q') UpdateCastling(castling[Black][CastleLong]);
+        }
+    }
+
+    if (fields[3] != "-") Enpassant = StringToSquare(fields[3]).square;
+
+    friends = GetAll(WhiteToMove);
+    enemies = GetAll(GetEnemyColor());
+    occupied = friends | enemies;
+    calcZobristHash();
+    Nodes = 0;
+    return "";
+}
+
+Move ParseMove(Board& b, std::string_view movestr) {
+    // A text too short to hold two squares names no move.
+    if (movestr.size() < 4) return Move{};
+    const Square from = StringToSquare(movestr.substr(0, 2)).square;
+    const Square to = StringToSquare(movestr.substr(2, 2)).square;
+    Piece promo = None;
+    if (movestr.size() == 5) {
+        switch (movestr[4]) {
+            case 'n': promo = Knight; break;
+            case 'b': promo = Bishop; break;
+            case 'q': promo = Queen; break;
+            case 'r': promo = Rook; break;
+            default: break;
+        }
+    }
+    MoveList moves;
+    b.GeneratePseudoMoves(moves);
+    for (int i = 0; i < moves.Index; ++i) {
+        const Move m = moves.List[i];
+        if (m.From() == from && m.To() == to && m.Promotion() == promo) return m;
+    }
+    return Move{};
+}
+
+}  // namespace board

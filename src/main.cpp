@@ -1,0 +1,45 @@
+// kestrum: a UCI chess engine. Without arguments it runs the UCI command loop.
+#include <cstdio>
+#include <cstring>
+
+#include "board/init.h"
+#include "board/perft.h"
+#include "search/bench.h"
+#include "uci/uci.h"
+
+namespace {
+
+void printHelp() {
+    std::printf(
+        "Kestrum " KESTRUM_VERSION ", a UCI chess engine.\n"
+        "\n"
+        "Usage:\n"
+        "  kestrum                 run the UCI command loop on standard input and output\n"
+        "  kestrum perft DEPTH [FEN]\n"
+        "                          count the leaves of the legal move tree (start position by default)\n"
+        "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
+        "  kestrum --help          show this text\n"
+        "  kestrum --version       show the version\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    board::InitBoard();
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);
+        if (std::strcmp(argv[1], "bench") == 0) return search::RunBenchCommand(argc, argv);
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            printHelp();
+            return 0;
+        }
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::printf("Kestrum " KESTRUM_VERSION "\n");
+            return 0;
+        }
+        std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
+        return 2;
+    }
+    uci::StartUCI();
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "uci/uci.h"
+
+namespace uci {
+
+void StartUCI() {}
+
+}  // namespace uci

@@ -1,0 +1,8 @@
+// The UCI command loop.
+#pragma once
+
+namespace uci {
+
+void StartUCI();
+
+}  // namespace uci

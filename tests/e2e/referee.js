@@ -1,0 +1,622 @@
+#!/usr/bin/env node
+'use strict';
+// Independent UCI referee: plays an engine against itself, checking every
+// move, clock and process with rules that do not come from the engine.
+
+const { spawn } = require('node:child_process');
+const { performance } = require('node:perf_hooks');
+const fs = require('node:fs');
+const { Chess } = require('chess.js');
+
+// ---------------------------------------------------------------- helpers
+
+function parseTc(text) {
+  const m = /^\s*(\d+)\s*(?:\+\s*(\d+)\s*)?$/.exec(String(text));
+  if (!m) throw new Error(`bad time control "${text}" (want BASE_MS+INC_MS)`);
+  const baseMs = Number(m[1]);
+  const incMs = m[2] === undefined ? 0 : Number(m[2]);
+  if (baseMs <= 0) throw new Error(`time control base must be > 0 ms: "${text}"`);
+  return { baseMs, incMs };
+}
+
+// Fischer clock: the increment is only credited if the flag has not fallen.
+function applyClock(remainingMs, elapsedMs, incMs) {
+  const left = remainingMs - elapsedMs;
+  if (left < 0) return { flagged: true, remainingMs: left };
+  return { flagged: false, remainingMs: left + incMs };
+}
+
+// What a sane engine might plan to spend on one move.
+function moveBudget(remainingMs, incMs) {
+  return incMs + remainingMs / 60;
+}
+
+// Engines write "bestmove  e2e4", "bestmove e2e4 ponder e7e5", "bestmove 0000"
+// or even a bare "bestmove"; runs of whitespace separate the fields.
+function parseBestmove(line) {
+  const tokens = String(line).trim().split(/\s+/);
+  if (tokens[0] !== 'bestmove') return null;
+  const move = tokens[1] === undefined ? '' : tokens[1];
+  let ponder = null;
+  if (tokens[2] === 'ponder' && tokens[3] !== undefined) ponder = tokens[3];
+  return { move, ponder, isNull: move === '' || move === '0000' || move === '(none)' };
+}
+
+function isWarningLine(line) {
+  return /^\s*(Unknown command|error|Error)/.test(line);
+}
+
+// Strict check: UCI long algebraic must match a legal move exactly, so a
+// missing or unneeded promotion letter is illegal too.
+function findLegalMove(chess, text) {
+  if (!/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(text)) return null;
+  for (const m of chess.moves({ verbose: true })) {
+    if (m.lan === text) return m;
+  }
+  return null;
+}
+
+// mulberry32: tiny, well-mixed, and reproducible across Node versions.
+function makeRng(seed) {
+  let a = (Number(seed) >>> 0) || 0;
+  return function rng() {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Random legal plies that never finish the game by themselves.
+function makeOpening(seed, gameIndex, maxPlies = 6) {
+  const rng = makeRng((Math.imul(Number(seed) >>> 0, 0x9e3779b1) ^ Math.imul(gameIndex + 1, 0x85ebca6b)) >>> 0);
+  const count = Math.floor(rng() * (maxPlies + 1));
+  const chess = new Chess();
+  const moves = [];
+  for (let i = 0; i < count; i++) {
+    // Sort so the choice does not depend on the library's generation order.
+    const candidates = chess.moves({ verbose: true }).map((m) => m.lan).sort();
+    const safe = candidates.filter((lan) => {
+      chess.move(lan);
+      const over = chess.isGameOver();
+      chess.undo();
+      return !over;
+    });
+    if (safe.length === 0) break;
+    const pick = safe[Math.floor(rng() * safe.length)];
+    chess.move(pick);
+    moves.push(pick);
+  }
+  return moves;
+}
+
+class RingBuffer {
+  constructor(size) { this.size = size; this.items = []; }
+  push(x) { this.items.push(x); if (this.items.length > this.size) this.items.shift(); }
+  list() { return this.items.slice(); }
+}
+
+// ---------------------------------------------------------------- engine
+
+class EngineError extends Error {
+  constructor(kind, message) { super(message); this.kind = kind; }
+}
+
+const liveEngines = new Set();
+
+class Engine {
+  constructor(path, args, label, onWarning) {
+    this.label = label;
+    this.tail = new RingBuffer(40);
+    this.exitInfo = null;
+    this.quitting = false;
+    this.killedByUs = false;
+    this.crashReported = false;
+    this.waiter = null;
+    this.expectBestmove = false;
+    this.buf = { out: '', err: '' };
+    this.onWarning = onWarning;
+    this.exited = new Promise((resolve) => { this._resolveExit = resolve; });
+
+    this.proc = spawn(path, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    liveEngines.add(this);
+    this.proc.stdin.on('error', () => {}); // EPIPE after a crash shows up as an exit instead
+    this.proc.stdout.on('data', (d) => this._data('out', d, performance.now()));
+    this.proc.stderr.on('data', (d) => this._data('err', d, performance.now()));
+    this.proc.on('error', (e) => this._exit(null, null, e.message));
+    this.proc.on('exit', (code, signal) => this._exit(code, signal, null));
+  }
+
+  _data(stream, chunk, at) {
+    const text = this.buf[stream] + chunk.toString('utf8');
+    const lines = text.split('\n');
+    this.buf[stream] = lines.pop();
+    for (let line of lines) {
+      line = line.replace(/\r$/, '');
+      this.tail.push(`${stream === 'out' ? '<' : '!'} ${line}`);
+      if (isWarningLine(line)) this.onWarning(this, line);
+      if (stream !== 'out') continue;
+      if (this.waiter && this.waiter.match(line)) {
+        const w = this.waiter;
+        this.waiter = null;
+        clearTimeout(w.timer);
+        w.resolve({ line, at });
+      } else if (/^\s*bestmove(\s|$)/.test(line)) {
+        this.onWarning(this, `unexpected bestmove while not searching: ${line}`);
+      }
+    }
+  }
+
+  _exit(code, signal, errorText) {
+    if (this.exitInfo) return;
+    this.exitInfo = { code, signal, errorText };
+    liveEngines.delete(this);
+    this.tail.push(`# exited code=${code} signal=${signal}${errorText ? ' error=' + errorText : ''}`);
+    if (this.waiter) {
+      const w = this.waiter;
+      this.waiter = null;
+      clearTimeout(w.timer);
+      w.reject(new EngineError('crash', `${this.label} ${this.describeExit()} while waiting for "${w.what}"`));
+    }
+    this._resolveExit(this.exitInfo);
+  }
+
+  describeExit() {
+    const e = this.exitInfo;
+    if (!e) return 'is running';
+    if (e.errorText) return `failed to start (${e.errorText})`;
+    if (e.signal) return `was killed by ${e.signal}`;
+    return `exited with code ${e.code}`;
+  }
+
+  send(text) {
+    this.tail.push(`> ${text}`);
+    if (!this.exitInfo) this.proc.stdin.write(text + '\n');
+  }
+
+  // Resolves with the first stdout line satisfying match, written after now.
+  waitFor(what, match, timeoutMs) {
+    if (this.exitInfo) {
+      return Promise.reject(new EngineError('crash', `${this.label} ${this.describeExit()} before "${what}"`));
+    }
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiter = null;
+        reject(new EngineError('hang', `${this.label} gave no "${what}" within ${Math.round(timeoutMs)} ms`));
+      }, timeoutMs);
+      this.waiter = { what, match, resolve, reject, timer };
+    });
+  }
+
+  async handshake(options, timeoutMs) {
+    this.send('uci');
+    await this.waitFor('uciok', (l) => l.trim() === 'uciok', timeoutMs);
+    for (const [name, value] of options) this.send(`setoption name ${name} value ${value}`);
+    this.send('isready');
+    await this.waitFor('readyok', (l) => l.trim() === 'readyok', timeoutMs);
+    this.send('ucinewgame');
+    this.send('isready');
+    await this.waitFor('readyok', (l) => l.trim() === 'readyok', timeoutMs);
+  }
+
+  kill() {
+    if (this.exitInfo) return;
+    this.killedByUs = true;
+    try { this.proc.kill('SIGKILL'); } catch (_) { /* already gone */ }
+  }
+
+  // Returns a problem description, or null if it left cleanly on "quit".
+  async quit(graceMs) {
+    if (this.killedByUs) { await this.exited; return null; }
+    if (this.exitInfo) return null;
+    this.quitting = true;
+    this.send('quit');
+    let timer;
+    const timedOut = await Promise.race([
+      this.exited.then(() => false),
+      new Promise((r) => { timer = setTimeout(() => r(true), graceMs); }),
+    ]);
+    clearTimeout(timer);
+    if (timedOut) {
+      this.kill();
+      await this.exited;
+      return { kind: 'hang', message: `${this.label} did not exit within ${graceMs} ms of "quit"` };
+    }
+    const e = this.exitInfo;
+    if (e.signal || e.code !== 0) {
+      return { kind: 'crash', message: `${this.label} ${this.describeExit()} after "quit"` };
+    }
+    return null;
+  }
+}
+
+// ---------------------------------------------------------------- game
+
+const FAILURE_KINDS = ['illegal', 'missing', 'time', 'crash', 'hang'];
+
+async function playGame(opts, gameIndex, log) {
+  const { baseMs, incMs } = opts.tc;
+  const opening = makeOpening(opts.seed, gameIndex, opts.openingPlies);
+  const chess = new Chess();
+  for (const m of opening) chess.move(m);
+  const moves = opening.slice();
+  const game = {
+    index: gameIndex,
+    opening,
+    moves,
+    result: '*',
+    reason: '',
+    failures: [],
+    warnings: [],
+    slowest: [],
+    tails: null,
+  };
+  const clocks = { w: baseMs, b: baseMs };
+  const onWarning = (engine, line) => {
+    game.warnings.push(`${engine.label}: ${line}`);
+    log(`  warning game ${gameIndex + 1} ${engine.label}: ${line}`);
+  };
+  const engines = {
+    w: new Engine(opts.engine, opts.engineArgs, 'white', onWarning),
+    b: new Engine(opts.engine, opts.engineArgs, 'black', onWarning),
+  };
+  const fail = (kind, message, side) => {
+    game.failures.push({ kind, message, ply: moves.length + 1 });
+    if (side && game.result === '*') {
+      game.result = side === 'w' ? '0-1' : '1-0';
+      game.reason = kind === 'time' ? 'time forfeit' : `${kind} by ${side === 'w' ? 'white' : 'black'}`;
+    }
+  };
+
+  try {
+    const started = await Promise.allSettled([
+      engines.w.handshake(opts.options, opts.handshakeMs),
+      engines.b.handshake(opts.options, opts.handshakeMs),
+    ]);
+    for (const [i, s] of started.entries()) {
+      if (s.status === 'fulfilled') continue;
+      if (!(s.reason instanceof EngineError)) throw s.reason;
+      const engine = i === 0 ? engines.w : engines.b;
+      if (s.reason.kind === 'hang') engine.kill();
+      if (s.reason.kind === 'crash') engine.crashReported = true;
+      fail(s.reason.kind, `during start-up: ${s.reason.message}`, null);
+      game.result = 'aborted';
+      game.reason = 'start-up failure';
+    }
+
+    while (game.result === '*') {
+      if (chess.isCheckmate()) {
+        game.result = chess.turn() === 'w' ? '0-1' : '1-0';
+        game.reason = 'checkmate';
+        break;
+      }
+      if (chess.isStalemate()) { game.result = '1/2-1/2'; game.reason = 'stalemate'; break; }
+      if (chess.isInsufficientMaterial()) { game.result = '1/2-1/2'; game.reason = 'insufficient material'; break; }
+      if (chess.isThreefoldRepetition()) { game.result = '1/2-1/2'; game.reason = 'threefold repetition'; break; }
+      if (chess.isDrawByFiftyMoves()) { game.result = '1/2-1/2'; game.reason = 'fifty-move rule'; break; }
+      if (moves.length >= opts.maxPlies) { game.result = '1/2-1/2'; game.reason = 'ply cap'; break; }
+
+      // An idle engine that dies still breaks the game.
+      for (const side of ['w', 'b']) {
+        if (engines[side].exitInfo && game.result === '*') {
+          engines[side].crashReported = true;
+          fail('crash', `${engines[side].label} ${engines[side].describeExit()} mid-game`, side);
+        }
+      }
+      if (game.result !== '*') break;
+
+      const side = chess.turn();
+      const engine = engines[side];
+      const remaining = clocks[side];
+      const ply = moves.length + 1;
+      const position = moves.length ? `position startpos moves ${moves.join(' ')}` : 'position startpos';
+      const go = `go wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incMs} binc ${incMs}`;
+
+      const reply = engine.waitFor('bestmove', (l) => /^\s*bestmove(\s|$)/.test(l), remaining + opts.hangMarginMs);
+      engine.send(position);
+      const t0 = performance.now();
+      engine.send(go);
+      let got;
+      try {
+        got = await reply;
+      } catch (e) {
+        if (!(e instanceof EngineError)) throw e;
+        // A hung engine is killed now so "quit" does not count it twice.
+        if (e.kind === 'hang') engine.kill();
+        if (e.kind === 'crash') engine.crashReported = true;
+        fail(e.kind, `ply ${ply}: ${e.message}`, side);
+        break;
+      }
+      const elapsed = got.at - t0;
+      const budget = moveBudget(remaining, incMs);
+      game.slowest.push({ ply, side, elapsed, budget, ratio: elapsed / budget, over: elapsed - budget });
+
+      const clock = applyClock(remaining, elapsed, incMs);
+      clocks[side] = clock.remainingMs;
+      const parsed = parseBestmove(got.line);
+      if (clock.flagged) {
+        fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms with ${remaining.toFixed(1)} ms left`, side);
+      }
+      if (parsed.isNull) {
+        fail('missing', `ply ${ply}: ${engine.label} answered "${got.line}" with ${chess.moves().length} legal moves available`, side);
+        break;
+      }
+      const legal = findLegalMove(chess, parsed.move);
+      if (!legal) {
+        fail('illegal', `ply ${ply}: ${engine.label} played "${parsed.move}" in ${chess.fen()}`, side);
+        break;
+      }
+      if (clock.flagged) break;
+      chess.move(legal.lan);
+      moves.push(legal.lan);
+    }
+  } finally {
+    for (const side of ['w', 'b']) {
+      const e = engines[side];
+      // Catches an engine that died right after the final move.
+      if (e.exitInfo && !e.quitting && !e.killedByUs && !e.crashReported) {
+        e.crashReported = true;
+        fail('crash', `${e.label} ${e.describeExit()} during the game`, game.result === '*' ? side : null);
+      }
+    }
+    const quitProblems = await Promise.all([engines.w.quit(opts.quitGraceMs), engines.b.quit(opts.quitGraceMs)]);
+    for (const p of quitProblems) if (p) fail(p.kind, p.message, null);
+    for (const e of [engines.w, engines.b]) { e.kill(); await e.exited; }
+    game.finalFen = chess.fen();
+    if (game.failures.length) {
+      game.tails = { white: engines.w.tail.list(), black: engines.b.tail.list() };
+    }
+  }
+  return game;
+}
+
+// ---------------------------------------------------------------- match
+
+function formatGameLine(game, total) {
+  const fails = game.failures.length
+    ? ` FAIL[${game.failures.map((f) => f.kind).join(',')}]`
+    : '';
+  const warn = game.warnings.length ? ` warnings=${game.warnings.length}` : '';
+  return `game ${game.index + 1}/${total}: ${game.result} (${game.reason}) ${game.moves.length} plies,` +
+    ` opening [${game.opening.join(' ')}]${fails}${warn}`;
+}
+
+function formatFailureDetail(game) {
+  const out = [];
+  out.push(`--- failure detail, game ${game.index + 1} ---`);
+  for (const f of game.failures) out.push(`  ${f.kind}: ${f.message}`);
+  out.push(`  moves: ${game.moves.join(' ') || '(none)'}`);
+  out.push(`  position: startpos moves ${game.moves.join(' ')}`);
+  out.push(`  fen: ${game.finalFen}`);
+  if (game.tails) {
+    for (const side of ['white', 'black']) {
+      out.push(`  last lines of ${side} engine (> sent, < stdout, ! stderr):`);
+      for (const l of game.tails[side]) out.push(`    ${l}`);
+    }
+  }
+  return out.join('\n');
+}
+
+function emptyTally() {
+  return {
+    games: 0,
+    whiteWins: {},
+    blackWins: {},
+    draws: {},
+    aborted: 0,
+    failures: Object.fromEntries(FAILURE_KINDS.map((k) => [k, 0])),
+    warnings: 0,
+    worstRatio: null,
+    worstOver: null,
+  };
+}
+
+function addToTally(t, game) {
+  t.games++;
+  const bump = (obj) => { obj[game.reason] = (obj[game.reason] || 0) + 1; };
+  if (game.result === '1-0') bump(t.whiteWins);
+  else if (game.result === '0-1') bump(t.blackWins);
+  else if (game.result === '1/2-1/2') bump(t.draws);
+  else t.aborted++;
+  for (const f of game.failures) t.failures[f.kind]++;
+  t.warnings += game.warnings.length;
+  for (const s of game.slowest) {
+    const where = { game: game.index + 1, ply: s.ply, side: s.side, elapsed: s.elapsed, budget: s.budget };
+    if (!t.worstRatio || s.ratio > t.worstRatio.ratio) t.worstRatio = { ...where, ratio: s.ratio };
+    if (!t.worstOver || s.over > t.worstOver.over) t.worstOver = { ...where, over: s.over };
+  }
+}
+
+function failureCount(t) {
+  return FAILURE_KINDS.reduce((n, k) => n + t.failures[k], 0);
+}
+
+function formatTally(t) {
+  const sum = (o) => Object.values(o).reduce((a, b) => a + b, 0);
+  const why = (o) => {
+    const parts = Object.entries(o).map(([k, v]) => `${k} ${v}`);
+    return parts.length ? ` (${parts.join(', ')})` : '';
+  };
+  const lines = [];
+  lines.push('=== tally ===');
+  lines.push(`games:            ${t.games}`);
+  lines.push(`white wins:       ${sum(t.whiteWins)}${why(t.whiteWins)}`);
+  lines.push(`black wins:       ${sum(t.blackWins)}${why(t.blackWins)}`);
+  lines.push(`draws:            ${sum(t.draws)}${why(t.draws)}`);
+  if (t.aborted) lines.push(`aborted:          ${t.aborted}`);
+  lines.push(`illegal moves:    ${t.failures.illegal}`);
+  lines.push(`missing moves:    ${t.failures.missing}`);
+  lines.push(`time losses:      ${t.failures.time}`);
+  lines.push(`crashes:          ${t.failures.crash}`);
+  lines.push(`hangs:            ${t.failures.hang}`);
+  lines.push(`protocol warnings: ${t.warnings}`);
+  const side = (s) => (s === 'w' ? 'white' : 'black');
+  if (t.worstRatio) {
+    const r = t.worstRatio;
+    lines.push(`slowest vs budget: ${r.ratio.toFixed(2)}x budget (${r.elapsed.toFixed(1)} ms of ${r.budget.toFixed(1)} ms)` +
+      ` game ${r.game} ply ${r.ply} ${side(r.side)}`);
+    const o = t.worstOver;
+    lines.push(`most over budget:  ${o.over >= 0 ? '+' : ''}${o.over.toFixed(1)} ms (${o.elapsed.toFixed(1)} ms of ${o.budget.toFixed(1)} ms)` +
+      ` game ${o.game} ply ${o.ply} ${side(o.side)}`);
+  }
+  const n = failureCount(t);
+  lines.push(n === 0 ? 'RESULT: PASS (no failures)' : `RESULT: FAIL (${n} failure${n === 1 ? '' : 's'})`);
+  return lines.join('\n');
+}
+
+async function runMatch(opts, log = console.log) {
+  const tally = emptyTally();
+  const games = [];
+  let next = 0;
+  const worker = async () => {
+    while (next < opts.games) {
+      const index = next++;
+      const game = await playGame(opts, index, log);
+      games[index] = game;
+      addToTally(tally, game);
+      log(formatGameLine(game, opts.games));
+      if (game.failures.length) log(formatFailureDetail(game));
+      if (opts.pgn) fs.appendFileSync(opts.pgn, toPgn(game, opts) + '\n\n');
+    }
+  };
+  const k = Math.max(1, Math.min(opts.concurrency, opts.games));
+  await Promise.all(Array.from({ length: k }, worker));
+  log(formatTally(tally));
+  return { tally, games, ok: failureCount(tally) === 0 };
+}
+
+function toPgn(game, opts) {
+  const chess = new Chess();
+  for (const m of game.moves) chess.move(m);
+  chess.setHeader('Event', 'kestrum referee');
+  chess.setHeader('Round', String(game.index + 1));
+  chess.setHeader('White', 'engine');
+  chess.setHeader('Black', 'engine');
+  chess.setHeader('Result', game.result === 'aborted' ? '*' : game.result);
+  chess.setHeader('TimeControl', `${opts.tc.baseMs / 1000}+${opts.tc.incMs / 1000}`);
+  chess.setHeader('Termination', game.reason);
+  return chess.pgn();
+}
+
+// ---------------------------------------------------------------- CLI
+
+const USAGE = `usage: referee.js --engine PATH [options]
+  --engine PATH         engine binary (required)
+  --engine-arg ARG      extra argument for the engine (repeatable)
+  --games N             number of games (default 2)
+  --tc BASE_MS+INC_MS   Fischer time control (default 2000+20)
+  --seed S              seed for the random openings (default 1)
+  --opening-plies N     at most N random opening plies (default 6)
+  --concurrency K       games in parallel (default 1)
+  --max-plies N         adjudicate a draw after N plies (default 400)
+  --option NAME=VALUE   send "setoption" after uciok (repeatable)
+  --hang-margin MS      no bestmove within clock + MS is a hang (default 5000)
+  --handshake-timeout MS  uciok/readyok timeout (default 10000)
+  --quit-grace MS       wait this long after "quit" before killing (default 2000)
+  --pgn FILE            append finished games to FILE`;
+
+function parseArgs(argv) {
+  const opts = {
+    engine: null,
+    engineArgs: [],
+    games: 2,
+    tc: parseTc('2000+20'),
+    seed: 1,
+    openingPlies: 6,
+    concurrency: 1,
+    maxPlies: 400,
+    options: [],
+    hangMarginMs: 5000,
+    handshakeMs: 10000,
+    quitGraceMs: 2000,
+    pgn: null,
+  };
+  const int = (name, v, min) => {
+    if (!/^\d+$/.test(String(v))) throw new Error(`${name} needs a non-negative integer, got "${v}"`);
+    const n = Number(v);
+    if (n < min) throw new Error(`${name} must be >= ${min}`);
+    return n;
+  };
+  for (let i = 0; i < argv.length; i++) {
+    let arg = argv[i];
+    let value;
+    const eq = arg.indexOf('=');
+    if (arg.startsWith('--') && eq > 0) { value = arg.slice(eq + 1); arg = arg.slice(0, eq); }
+    const take = () => {
+      if (value !== undefined) return value;
+      if (i + 1 >= argv.length) throw new Error(`${arg} needs a value`);
+      return argv[++i];
+    };
+    switch (arg) {
+      case '--engine': opts.engine = take(); break;
+      case '--engine-arg': opts.engineArgs.push(take()); break;
+      case '--games': opts.games = int(arg, take(), 1); break;
+      case '--tc': opts.tc = parseTc(take()); break;
+      case '--seed': opts.seed = int(arg, take(), 0); break;
+      case '--opening-plies': opts.openingPlies = int(arg, take(), 0); break;
+      case '--concurrency': opts.concurrency = int(arg, take(), 1); break;
+      case '--max-plies': opts.maxPlies = int(arg, take(), 1); break;
+      case '--option': {
+        const v = take();
+        const at = v.indexOf('=');
+        if (at <= 0) throw new Error(`--option wants NAME=VALUE, got "${v}"`);
+        opts.options.push([v.slice(0, at), v.slice(at + 1)]);
+        break;
+      }
+      case '--hang-margin': opts.hangMarginMs = int(arg, take(), 0); break;
+      case '--handshake-timeout': opts.handshakeMs = int(arg, take(), 1); break;
+      case '--quit-grace': opts.quitGraceMs = int(arg, take(), 0); break;
+      case '--pgn': opts.pgn = take(); break;
+      case '-h': case '--help': opts.help = true; break;
+      default: throw new Error(`unknown argument "${argv[i]}"`);
+    }
+  }
+  if (!opts.help && !opts.engine) throw new Error('--engine PATH is required');
+  return opts;
+}
+
+async function main() {
+  let opts;
+  try {
+    opts = parseArgs(process.argv.slice(2));
+  } catch (e) {
+    console.error(`referee: ${e.message}\n${USAGE}`);
+    process.exit(2);
+  }
+  if (opts.help) { console.log(USAGE); return; }
+  const stop = (sig) => {
+    for (const e of liveEngines) e.kill();
+    process.exit(sig === 'SIGINT' ? 130 : 143);
+  };
+  process.on('SIGINT', () => stop('SIGINT'));
+  process.on('SIGTERM', () => stop('SIGTERM'));
+  console.log(`referee: ${opts.games} game(s) of ${opts.engine}${opts.engineArgs.length ? ' ' + opts.engineArgs.join(' ') : ''}` +
+    ` tc ${opts.tc.baseMs}+${opts.tc.incMs} ms seed ${opts.seed} concurrency ${opts.concurrency} max plies ${opts.maxPlies}`);
+  const { ok } = await runMatch(opts);
+  process.exitCode = ok ? 0 : 1;
+}
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(`referee: internal error: ${e.stack || e}`);
+    for (const eng of liveEngines) eng.kill();
+    process.exit(3);
+  });
+}
+
+module.exports = {
+  parseTc,
+  applyClock,
+  moveBudget,
+  parseBestmove,
+  isWarningLine,
+  findLegalMove,
+  makeRng,
+  makeOpening,
+  parseArgs,
+  playGame,
+  runMatch,
+  formatTally,
+  FAILURE_KINDS,
+};
