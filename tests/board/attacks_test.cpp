@@ -1,0 +1,79 @@
+#include "board_fixture.h"
+
+using namespace board;
+using boardtest::FromFEN;
+using boardtest::Squares;
+
+class Attacks : public boardtest::BoardTest {};
+
+TEST_F(Attacks, SlidersStopAtTheFirstBlocker) {
+    Board lone = FromFEN("8/8/8/8/8/8/8/R7 w - - 0 1");
+    EXPECT_EQ(PopCount(lone.GetRookAttacks(A1, White)), 14);
+    Board bishop = FromFEN("7B/8/8/8/8/8/8/8 w - - 0 1");
+    EXPECT_EQ(bishop.GetBishopAttacks(H8, White), Squares({G7, F6, E5, D4, C3, B2, A1}));
+
+    // Own pawn on a2 is excluded, the knight on d1 is a capture, nothing beyond it.
+    Board blocked = FromFEN("8/8/8/8/8/8/P7/R2n4 w - - 0 1");
+    EXPECT_EQ(blocked.GetRookAttacks(A1, White), Squares({B1, C1, D1}));
+    // Asked for the side not to move, own pieces are the enemies set.
+    Board other = FromFEN("8/8/8/8/8/8/P7/R2n4 b - - 0 1");
+    EXPECT_EQ(other.GetRookAttacks(A1, White), Squares({B1, C1, D1}));
+
+    // A piece on the last square of a ray is included.
+    Board edge = FromFEN("7q/8/8/8/8/8/8/B7 w - - 0 1");
+    EXPECT_TRUE(edge.GetBishopAttacks(A1, White) & Squares({H8}));
+}
+
+TEST_F(Attacks, KingCastlingTargets) {
+    struct Case {
+        const char* fen;
+        Bitboard expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({C1, D1, F1, G1, D2, E2, F2})},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", Squares({D1, F1, D2, E2, F2})},          // no right
+        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", Squares({D1, F1, G1, D2, E2, F2})},      // short right only
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", Squares({D1, F1, G1, D2, E2, F2})},    // b1 occupied
+        {"4k3/8/8/8/8/8/1r6/R3K2R w KQ - 0 1", Squares({C1, D1, F1, G1, D2, E2, F2})},  // b1 attacked only
+        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", Squares({D1, F1, G1, D2, E2, F2})},  // d1 attacked
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({C1, D1, F1, G1, D2, E2, F2})},
+        {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({D1, F1, D2, E2, F2})},      // in check
+    };
+    for (const auto& c : cases) {
+        Board b = FromFEN(c.fen);
+        EXPECT_EQ(b.GetKingAttacks(E1, White), c.expected) << c.fen;
+    }
+}
+
+TEST_F(Attacks, IsUnderAttack) {
+    struct Case {
+        const char* fen;
+        Square square;
+        Color color;
+        bool attacked;
+    } cases[] = {
+        {"4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", E4, White, true},    // black pawn d5
+        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", E4, White, false},   // pawn in front does not attack
+        {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", E4, White, false},   // own pawn
+        {"4k3/8/8/8/8/8/4p3/K7 w - - 0 1", D1, White, true},     // black pawn e2 attacks d1
+        {"4k3/8/8/8/8/8/4p3/K7 w - - 0 1", F1, White, true},
+        {"8/8/8/8/8/8/8/K1k5 w - - 0 1", B1, White, true},       // enemy king next to it
+        {"8/8/8/8/8/5n2/8/K3k3 w - - 0 1", E1, Black, false},    // own knight
+        {"8/8/8/8/8/5n2/8/K3K3 w - - 0 1", E1, White, true},     // enemy knight
+        {"q7/8/8/8/8/8/8/7K w - - 0 1", H1, White, true},        // queen on the diagonal
+        {"q7/8/8/3P4/8/8/8/7K w - - 0 1", H1, White, false},     // blocked
+        {"7r/8/8/8/8/8/8/7K w - - 0 1", H1, White, true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", E1, White, false},
+    };
+    for (const auto& c : cases) {
+        Board b = FromFEN(c.fen);
+        EXPECT_EQ(b.IsUnderAttack(c.square, c.color), c.attacked) << c.fen;
+    }
+}
+
+TEST_F(Attacks, SideWithoutKingAsksAboutSquare64) {
+    Board noKing = FromFEN("8/8/8/8/8/8/8/q7 w - - 0 1");
+    EXPECT_EQ(noKing.KingSquare(White), NoSquare);
+    EXPECT_FALSE(noKing.IsUnderAttack(noKing.KingSquare(White), White));
+    Board empty{};
+    EXPECT_FALSE(empty.IsUnderAttack(empty.KingSquare(Black), Black));
+}

@@ -1,0 +1,132 @@
+#include "board_fixture.h"
+
+using namespace board;
+using boardtest::ExpectSamePosition;
+using boardtest::FromFEN;
+using boardtest::Squares;
+
+class MakeUnmake : public boardtest::BoardTest {
+protected:
+    // Walks the whole pseudo-legal tree, checking the incremental hash after every
+    // make and the full record after every unmake.
+    static void walk(Board& b, int depth, int64_t& checked) {
+        if (depth == 0) return;
+        MoveList moves;
+        b.GeneratePseudoMoves(moves);
+        for (int i = 0; i < moves.Index; ++i) {
+            const Board before = b;
+            const Move move = moves.List[i];
+            b.MakeMove(move);
+            Board fresh = b;
+            fresh.calcZobristHash();
+            ASSERT_EQ(b.Hash, fresh.Hash) << move.MoveToString();
+            ASSERT_EQ(b.occupied, b.friends | b.enemies);
+            ASSERT_EQ(b.friends, b.GetAll(b.WhiteToMove));
+            ASSERT_EQ(b.enemies, b.GetAll(b.GetEnemyColor()));
+            ++checked;
+            if (!b.IsUnderAttack(b.KingSquare(before.WhiteToMove), before.WhiteToMove)) walk(b, depth - 1, checked);
+            b.UnMakeMove(move);
+            ExpectSamePosition(b, before, move.MoveToString());
+            ASSERT_GT(b.Nodes, before.Nodes);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+};
+
+TEST_F(MakeUnmake, HashAndRecordAlongPerftTrees) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",  // castling, ep, promotions
+        "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        Board b = FromFEN(fen);
+        int64_t checked = 0;
+        walk(b, 3, checked);
+        EXPECT_GT(checked, 1000) << fen;
+        if (HasFailure()) FAIL() << fen;
+    }
+}
+
+TEST_F(MakeUnmake, DoublePushAndReply) {
+    Board b = FromFEN(StartFEN);
+    b.MakeMove(ParseMove(b, "e2e4"));
+    EXPECT_EQ(b.Bitboards[White][Pawn] & Squares({E2, E4}), Squares({E4}));
+    EXPECT_EQ(b.Enpassant, E3);
+    EXPECT_EQ(b.HalfmoveClock, 0);
+    EXPECT_EQ(b.WhiteToMove, Black);
+    EXPECT_EQ(b.friends, b.GetAll(Black));
+    b.MakeMove(ParseMove(b, "e7e5"));
+    EXPECT_EQ(b.Enpassant, E6);
+    EXPECT_EQ(b.Ply, 2);
+    EXPECT_EQ(b.unMakeInfoIndex, 2);
+    EXPECT_EQ(b.Nodes, 2);
+}
+
+TEST_F(MakeUnmake, HalfmoveClockCountsAndWraps) {
+    for (auto [clock, after] : {std::pair{7, 8}, std::pair{255, 0}}) {
+        Board b = FromFEN("4k3/8/8/8/8/8/8/4K1N1 w - - " + std::to_string(clock) + " 1");
+        b.MakeMove(ParseMove(b, "g1f3"));
+        EXPECT_EQ(b.HalfmoveClock, after);
+    }
+}
+
+TEST_F(MakeUnmake, CastlingRights) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        uint8_t rightsAfter;
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 1 | 4},   // both White rights go
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", 2 | 8},   // both Black rights go
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1b1", 2 | 1 | 4},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1g1", 8 | 1 | 4},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8g8", 2 | 8 | 4},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "a1b1", 2 | 1 | 4},  // already gone: nothing changes
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 8 | 4},    // captures the h8 rook
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a1", 2 | 1},    // captures the a1 rook
+        {"r3k2n/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 8 | 1 | 4},  // a knight on the corner: no right
+    };
+    for (const auto& c : cases) {
+        Board b = FromFEN(c.fen);
+        const Move m = ParseMove(b, c.move);
+        ASSERT_FALSE(m.IsEmpty()) << c.move;
+        b.MakeMove(m);
+        EXPECT_EQ(b.Castling, c.rightsAfter) << c.fen << " " << c.move;
+        Board fresh = b;
+        fresh.calcZobristHash();
+        EXPECT_EQ(b.Hash, fresh.Hash) << c.fen << " " << c.move;
+    }
+    Board white = FromFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    white.MakeMove(ParseMove(white, "e1g1"));
+    EXPECT_EQ(white.Bitboards[White][King], Squares({G1}));
+    EXPECT_EQ(white.Bitboards[White][Rook], Squares({A1, F1}));
+    Board black = FromFEN("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    black.MakeMove(ParseMove(black, "e8c8"));
+    EXPECT_EQ(black.Bitboards[Black][King], Squares({C8}));
+    EXPECT_EQ(black.Bitboards[Black][Rook], Squares({D8, H8}));
+}
+
+TEST_F(MakeUnmake, EnPassantAndPromotions) {
+    Board white = FromFEN("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    white.MakeMove(ParseMove(white, "e5d6"));
+    EXPECT_EQ(white.Bitboards[Black][Pawn], 0u);
+    EXPECT_EQ(white.Bitboards[White][Pawn], Squares({D6}));
+    Board black = FromFEN("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1");
+    black.MakeMove(ParseMove(black, "d4e3"));
+    EXPECT_EQ(black.Bitboards[White][Pawn], 0u);
+    EXPECT_EQ(black.Bitboards[Black][Pawn], Squares({E3}));
+
+    Board promo = FromFEN("3r3k/4P3/8/8/8/8/8/K7 w - - 0 1");
+    Board push = promo;
+    push.MakeMove(ParseMove(push, "e7e8q"));
+    EXPECT_EQ(push.Bitboards[White][Pawn], 0u);
+    EXPECT_EQ(push.Bitboards[White][Queen], Squares({E8}));
+    promo.MakeMove(ParseMove(promo, "e7d8n"));
+    EXPECT_EQ(promo.Bitboards[White][Knight], Squares({D8}));
+    EXPECT_EQ(promo.Bitboards[Black][Rook], 0u);
+    EXPECT_EQ(promo.friends & Squares({D8}), 0u);  // Black to move: White's pieces are the enemies
+    EXPECT_EQ(promo.enemies & Squares({D8}), Squares({D8}));
+}
