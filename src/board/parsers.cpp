@@ -189,6 +189,13 @@ std::string Board::ParseFEN(const std::string& fen) {
     }
 
     if (fields[3] != "-") Enpassant = StringToSquare(fields[3]).square;
+    // An en-passant square whose pawn is missing is dropped: taking such a capture
+    // back would put a pawn on the board that was never there.
+    if (Enpassant != 0) {
+        const int victim = WhiteToMove == White ? Enpassant - 8 : Enpassant + 8;
+        if (victim < 0 || victim > 63 || !(Bitboards[GetEnemyColor()][Pawn] & (Bitboard{1} << victim)))
+            Enpassant = 0;
+    }
 
     friends = GetAll(WhiteToMove);
     enemies = GetAll(GetEnemyColor());

@@ -130,3 +130,25 @@ TEST_F(MakeUnmake, EnPassantAndPromotions) {
     EXPECT_EQ(promo.friends & Squares({D8}), 0u);  // Black to move: White's pieces are the enemies
     EXPECT_EQ(promo.enemies & Squares({D8}), Squares({D8}));
 }
+
+TEST_F(MakeUnmake, HostilePositionsComeBackExactly) {
+    // No legal positions: missing rooks for castling rights, an en-passant square on a
+    // wrong rank, two pieces on one square, nine kings, pawns on the first rank.
+    const char* fens[] = {
+        "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
+        "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
+        "4k3/8/8/8/8/8/4P3/4K3 b - e1 0 1",
+        "k7/8N/8/8/8/8/8/4K3 w - - 0 1",
+        "KKKKKKKK/8/8/8/8/8/8/k3K3 b - - 0 1",
+        "4k3/8/8/8/8/8/8/PPPPKPPP w - - 0 1",
+        "pppp1ppp/8/8/8/8/8/8/4K2k b - - 0 1",
+        "8/8/8/8/8/8/8/8 w KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        Board b = FromFEN(fen);
+        int64_t checked = 0;
+        walk(b, 2, checked);
+        if (HasFailure()) FAIL() << fen;
+    }
+}
+

@@ -33,6 +33,13 @@ TEST_F(Parsers, FieldsAndTolerance) {
     EXPECT_EQ(ep.Enpassant, E3);
     EXPECT_EQ(ep.HalfmoveClock, 7);
     EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/8/4K3 b - z9 0 1").Enpassant, 0);
+    // A square is kept on any rank as long as the pawn it names stands behind it.
+    EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/4P3/4K3 b - e1 0 1").Enpassant, E1);
+    // Without that pawn it is dropped.
+    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
+                            "4k3/8/8/8/8/8/8/4K3 b - h8 0 1", "4k3/8/8/8/8/8/8/4K3 w - a1 0 1",
+                            "4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1"})
+        EXPECT_EQ(FromFEN(fen).Enpassant, 0) << fen;
 
     Board rights = FromFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkqX - 0 1");
     EXPECT_EQ(rights.Castling, 15);
