@@ -173,6 +173,10 @@ std::string Board::ParseFEN(const std::string& fen) {
         } else {
             const uint8_t code = charToPiece(c);
             const uint8_t square = static_cast<uint8_t>(file + 8 * rank);
+            // A rank that runs past its end can reach a square placed before: the later
+            // piece takes it, so no square ever holds two pieces.
+            for (auto& colour : Bitboards)
+                for (Bitboard& pieces : colour) pieces &= ~SquareBit(square);
             if (code <= 7) Bitboards[White][code] = SetBit(Bitboards[White][code], square);
             else Bitboards[Black][code - 7] = SetBit(Bitboards[Black][code - 7], square);
             ++file;

@@ -133,7 +133,7 @@ TEST_F(MakeUnmake, EnPassantAndPromotions) {
 
 TEST_F(MakeUnmake, HostilePositionsComeBackExactly) {
     // No legal positions: missing rooks for castling rights, an en-passant square on a
-    // wrong rank, two pieces on one square, nine kings, pawns on the first rank.
+    // wrong rank, a square placed twice, nine kings, pawns on the first rank.
     const char* fens[] = {
         "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
         "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
@@ -143,6 +143,7 @@ TEST_F(MakeUnmake, HostilePositionsComeBackExactly) {
         "4k3/8/8/8/8/8/8/PPPPKPPP w - - 0 1",
         "pppp1ppp/8/8/8/8/8/8/4K2k b - - 0 1",
         "8/8/8/8/8/8/8/8 w KQkq - 0 1",
+        "ppp/PPNBQKBGR w Kqkq -nr 1",
     };
     for (const char* fen : fens) {
         Board b = FromFEN(fen);

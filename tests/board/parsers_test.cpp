@@ -55,6 +55,11 @@ TEST_F(Parsers, PlacementPastTheEdges) {
     // A piece after the 8 of a rank lands on the a-file square of the rank above.
     Board wrap = FromFEN("8/8/8/8/8/8/8/8N w - - 0 1");
     EXPECT_EQ(wrap.Bitboards[White][Knight], Squares({A2}));
+    // Reaching a square placed before: the later piece takes it.
+    Board twice = FromFEN("k7/8N/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(twice.Bitboards[White][Knight], Squares({A8}));
+    EXPECT_EQ(twice.Bitboards[Black][King], 0u);
+    EXPECT_EQ(twice.friends & twice.enemies, 0u);
     // A ninth rank puts pieces on squares 248 and up: no bit.
     Board ninth = FromFEN("8/8/8/8/8/8/8/8/KQ w - - 0 1");
     EXPECT_EQ(ninth.occupied, 0u);

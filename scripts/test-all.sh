@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Release build with the deep perft counts, the
+# unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the overlapping-command tests under ThreadSanitizer, self-play games through an
+# independent referee, and a bounded fuzzing run.
+#
+#   scripts/test-all.sh            everything
+#   scripts/test-all.sh quick      the Release build's tests only
+#
+# FUZZ_SECONDS (default 60) bounds each fuzz target; GAMES (default 24) sets the self-play games.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-all}
+jobs=$(nproc 2>/dev/null || echo 2)
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Release build and tests (deep perft included)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+build/kestrum bench >/dev/null
+[ "$mode" = quick ] && exit 0
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE deep
+
+step "ThreadSanitizer on the tests that overlap commands with a running search"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    build-tsan/tests/kestrum_tests --gtest_filter='*Uci*:*Search*:*Overlap*'
+
+if [ -d tests/e2e ]; then
+    step "Self-play through the independent referee"
+    (cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm test)
+    node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-16}" --tc 2000+20 --seed 1 --concurrency 2 --games "${GAMES:-12}"
+    node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-12}" --tc 200+10 --seed 2 --concurrency 2
+fi
+
+if [ -d fuzz ] && command -v clang++ >/dev/null; then
+    step "Fuzzing (bounded)"
+    scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+fi
+
+step "All tests passed"
