@@ -3,6 +3,10 @@
 
 #include "board.h"
 
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
+
 namespace board {
 
 namespace detail {
@@ -19,6 +23,17 @@ inline Bitboard rayDown(uint8_t dir, Square s, Bitboard occupied) {
     return ray ^ Rays[dir][HighestBit((occupied & ray) | Bitboard{1})];
 }
 
+#if defined(__BMI2__)
+// The carry-rippler order of the table fill is the order PEXT numbers the subsets.
+inline Bitboard bishopReach(Square s, Bitboard occupied) {
+    const SliderEntry& e = bishopSliders[s];
+    return sliderAttacks[e.offset + _pext_u64(occupied, e.mask)];
+}
+inline Bitboard rookReach(Square s, Bitboard occupied) {
+    const SliderEntry& e = rookSliders[s];
+    return sliderAttacks[e.offset + _pext_u64(occupied, e.mask)];
+}
+#else
 inline Bitboard bishopReach(Square s, Bitboard occupied) {
     return rayUp(northWest, s, occupied) | rayUp(northEast, s, occupied) | rayDown(southWest, s, occupied) |
            rayDown(southEast, s, occupied);
@@ -27,6 +42,7 @@ inline Bitboard rookReach(Square s, Bitboard occupied) {
     return rayUp(north, s, occupied) | rayUp(east, s, occupied) | rayDown(south, s, occupied) |
            rayDown(west, s, occupied);
 }
+#endif
 
 }  // namespace detail
 

@@ -8,6 +8,7 @@ namespace board {
 void InitBoard() {
     fillCastlingTables();
     fillPawnMasks();
+    fillSliderTables();
     generateZobristConstants();
 }
 

@@ -1,5 +1,7 @@
 #include "masks.h"
 
+#include "bitboard.h"
+
 namespace board {
 
 Bitboard PawnPushesMasks[2][64];
@@ -7,6 +9,9 @@ Bitboard PawnAttacksMasks[2][64];
 uint8_t castling[2][2];
 Bitboard castlingMask[2][2];
 Square castlingSquares[2][2][3];
+SliderEntry rookSliders[64];
+SliderEntry bishopSliders[64];
+Bitboard sliderAttacks[102400 + 5248];
 
 void fillCastlingTables() {
     castling[White][CastleShort] = 2;
@@ -52,6 +57,62 @@ void fillPawnMasks() {
         PawnAttacksMasks[White][s] = whiteAttacks;
         PawnAttacksMasks[Black][s] = blackAttacks;
     }
+}
+
+namespace {
+
+// The squares a slider on s reaches along the given directions, stopping at and
+// including the first occupied square: the ray walk, used once per table entry.
+Bitboard walkRays(Square s, Bitboard occupied, const uint8_t (&dirs)[4]) {
+    Bitboard result = 0;
+    for (uint8_t d : dirs) {
+        Bitboard ray = Rays[d][s];
+        result |= ray;
+        const Bitboard blockers = ray & occupied;
+        if (blockers) {
+            const bool up = d == north || d == east || d == northWest || d == northEast;
+            result &= ~Rays[d][up ? LowestBit(blockers) : HighestBit(blockers)];
+        }
+    }
+    return result;
+}
+
+// A ray's last square never blocks anything beyond itself, so it is left out of the mask.
+Bitboard blockerMask(Square s, const uint8_t (&dirs)[4]) {
+    Bitboard mask = 0;
+    for (uint8_t d : dirs) {
+        const Bitboard ray = Rays[d][s];
+        if (!ray) continue;
+        const bool up = d == north || d == east || d == northWest || d == northEast;
+        mask |= ray & ~(Bitboard{1} << (up ? HighestBit(ray) : LowestBit(ray)));
+    }
+    return mask;
+}
+
+uint32_t fillFamily(SliderEntry (&entries)[64], const uint8_t (&dirs)[4], uint32_t offset) {
+    for (int s = 0; s < 64; ++s) {
+        const Square square = static_cast<Square>(s);
+        const Bitboard mask = blockerMask(square, dirs);
+        entries[s] = {mask, offset};
+        // Walk every subset of the mask in PEXT order (the carry-rippler trick).
+        Bitboard subset = 0;
+        uint32_t index = 0;
+        do {
+            sliderAttacks[offset + index++] = walkRays(square, subset, dirs);
+            subset = (subset - mask) & mask;
+        } while (subset);
+        offset += index;
+    }
+    return offset;
+}
+
+}  // namespace
+
+void fillSliderTables() {
+    const uint8_t rookDirs[4] = {north, south, west, east};
+    const uint8_t bishopDirs[4] = {northWest, northEast, southWest, southEast};
+    const uint32_t used = fillFamily(rookSliders, rookDirs, 0);
+    fillFamily(bishopSliders, bishopDirs, used);
 }
 
 }  // namespace board

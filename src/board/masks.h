@@ -66,8 +66,19 @@ extern uint8_t castling[2][2];
 extern Bitboard castlingMask[2][2];
 extern Square castlingSquares[2][2][3];
 
+// Slider attacks by lookup: for each square the occupancy bits that can block
+// (the rays without their last square), gathered into an index with PEXT.
+struct SliderEntry {
+    Bitboard mask;
+    uint32_t offset;
+};
+extern SliderEntry rookSliders[64];
+extern SliderEntry bishopSliders[64];
+extern Bitboard sliderAttacks[102400 + 5248];
+
 // The table fillers, exposed so the initialiser can run them in order.
 void fillCastlingTables();
 void fillPawnMasks();
+void fillSliderTables();
 
 }  // namespace board
