@@ -1,4 +1,5 @@
 // kestrum: a UCI chess engine. Without arguments it runs the UCI command loop.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,8 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that closes our output must not kill the engine; writes then just fail.
+    signal(SIGPIPE, SIG_IGN);
     board::InitBoard();
     if (argc > 1) {
         if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);
