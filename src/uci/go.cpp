@@ -1,0 +1,99 @@
+#include "uci/go.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "search/search.h"
+#include "uci/uci.h"
+
+namespace uci {
+
+namespace {
+
+constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
+constexpr int64_t int64Min = std::numeric_limits<int64_t>::min();
+
+// Touched only by the command loop's thread.
+std::thread searchWorker;
+
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? int64Max : int64Min;
+    return sum;
+}
+
+int64_t nowMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int64_t parseTime(std::string_view timeStr) {
+    std::string_view digits = timeStr;
+    // from_chars takes a minus sign but no plus sign; a sign must be followed by a digit.
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    const size_t firstDigit = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    if (digits.size() <= firstDigit || digits[firstDigit] < '0' || digits[firstDigit] > '9') return 0;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return 0;
+    return value;
+}
+
+GoClock parseGoClock(const std::vector<std::string>& tokens) {
+    GoClock clock;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const std::string& key = tokens[i];
+        int64_t* target = key == "wtime" ? &clock.wtime
+                          : key == "btime" ? &clock.btime
+                          : key == "winc"  ? &clock.winc
+                          : key == "binc"  ? &clock.binc
+                                           : nullptr;
+        if (target != nullptr) *target = parseTime(tokens[i + 1]);
+    }
+    return clock;
+}
+
+int64_t specifiedBudget(const GoClock& clock, board::Color toMove) {
+    return toMove == board::White ? saturatingAdd(clock.winc, clock.wtime / 60)
+                                  : saturatingAdd(clock.binc, clock.btime / 60);
+}
+
+int64_t budgetCap(int64_t time) {
+    if (time <= 0) return 0;
+    return time - std::min(clockSafetyMargin, time / 2);
+}
+
+int64_t timeBudget(const GoClock& clock, board::Color toMove) {
+    const int64_t time = toMove == board::White ? clock.wtime : clock.btime;
+    return std::min(specifiedBudget(clock, toMove), budgetCap(time));
+}
+
+int64_t stopTimeAt(int64_t now, int64_t budget) { return std::max<int64_t>(0, saturatingAdd(now, budget)); }
+
+void waitForSearch() {
+    if (searchWorker.joinable()) searchWorker.join();
+}
+
+void HandleGo(const std::vector<std::string>& tokens) {
+    waitForSearch();
+    const GoClock clock = parseGoClock(tokens);
+    if (clock.wtime == 0 && clock.btime == 0) return;
+
+    // Read here, before the worker starts moving pieces on the board.
+    const board::Color toMove = boardUCI.WhiteToMove;
+    const int64_t stopTime = stopTimeAt(nowMillis(), timeBudget(clock, toMove));
+    try {
+        searchWorker = std::thread([stopTime] { search::SearchWithStopTime(boardUCI, stopTime); });
+    } catch (const std::system_error&) {
+        // No thread to be had: search on this thread rather than leave the interface without a move.
+        search::SearchWithStopTime(boardUCI, stopTime);
+    }
+}
+
+}  // namespace uci

@@ -1,0 +1,55 @@
+// The "go" command: turns the clock values into a stop time and runs the search on a worker thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/constants.h"
+
+namespace uci {
+
+// Milliseconds kept back from the clock for process start-up, pipes and the
+// reply's way to the interface; at most half of what is left.
+inline constexpr int64_t clockSafetyMargin = 50;
+
+// The clock values of one "go" line, in milliseconds.
+struct GoClock {
+    int64_t wtime = 0;
+    int64_t btime = 0;
+    int64_t winc = 0;
+    int64_t binc = 0;
+};
+
+// A decimal integer with an optional sign, within 64 bits; anything else is 0.
+int64_t parseTime(std::string_view timeStr);
+
+// Reads "wtime", "btime", "winc" and "binc" with the token after each; the value
+// token is itself looked at as a key.
+GoClock parseGoClock(const std::vector<std::string>& tokens);
+
+// The mover's increment plus a sixtieth of its time (truncated toward zero),
+// saturating instead of overflowing.
+int64_t specifiedBudget(const GoClock& clock, board::Color toMove);
+
+// The most a search may use of a clock showing time milliseconds: time less the
+// safety margin (0 for an empty or negative clock).
+int64_t budgetCap(int64_t time);
+
+// specifiedBudget, lowered to budgetCap of the mover's time where it exceeds it.
+int64_t timeBudget(const GoClock& clock, board::Color toMove);
+
+// now + budget, saturating, and never before the epoch: the search reads -1 as
+// "no limit", which no "go" may give.
+int64_t stopTimeAt(int64_t now, int64_t budget);
+
+// tokens: the whole line, "go" at index 0. Waits for a running search, then starts
+// a search of boardUCI on a worker thread when wtime or btime is set; writes nothing.
+void HandleGo(const std::vector<std::string>& tokens);
+
+// Returns once the running search, if any, has written its "bestmove" and ended.
+// Called on the command loop's thread before anything touches boardUCI.
+void waitForSearch();
+
+}  // namespace uci
