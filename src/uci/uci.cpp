@@ -1,6 +1,18 @@
 #include "uci/uci.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "board/parsers.h"
 #include "search/output.h"
+#include "uci/go.h"
+#include "uci/newGame.h"
+#include "uci/position.h"
 
 namespace uci {
 
@@ -8,6 +20,69 @@ board::Board boardUCI{};
 
 void readyOK() { search::WriteLine("readyok"); }
 
-void StartUCI() {}
+LineReader::Status LineReader::ReadLine(std::string& line, int& errorNumber) {
+    line.clear();
+    for (;;) {
+        const void* found = std::memchr(buffer_ + start_, '\n', end_ - start_);
+        if (found != nullptr) {
+            const size_t at = static_cast<const char*>(found) - buffer_;
+            line.append(buffer_ + start_, at - start_);
+            start_ = at + 1;
+            return Status::Line;
+        }
+        line.append(buffer_ + start_, end_ - start_);
+        start_ = end_ = 0;
+        const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            errorNumber = errno;
+            return Status::Error;
+        }
+        if (got == 0) return Status::End;
+        end_ = static_cast<size_t>(got);
+    }
+}
+
+namespace {
+
+// Ends the process without running destructors, so nothing races a search worker
+// that is still using the position and the search tables.
+[[noreturn]] void endProcess() { std::_Exit(0); }
+
+void identify() {
+    search::WriteLine("id name Kestrum");
+    search::WriteLine("id author Orvantel");
+    search::WriteLine("uciok");
+}
+
+}  // namespace
+
+void StartUCI() {
+    LineReader reader(STDIN_FILENO);
+    std::string line;
+    for (;;) {
+        int errorNumber = 0;
+        const LineReader::Status status = reader.ReadLine(line, errorNumber);
+        if (status != LineReader::Status::Line) {
+            search::WriteErrorLine(status == LineReader::Status::End ? "EOF" : std::strerror(errorNumber));
+            endProcess();
+        }
+
+        const std::string_view trimmed = board::TrimSpace(line);
+        const std::vector<std::string> tokens = board::SplitFields(trimmed);
+        // A blank line names no command: it is skipped without a reply.
+        if (tokens.empty()) continue;
+
+        const std::string& command = tokens[0];
+        if (command == "uci") identify();
+        else if (command == "isready") readyOK();
+        else if (command == "ucinewgame") newGame();
+        else if (command == "position") handlePosition(tokens);
+        else if (command == "go") HandleGo(tokens);
+        else if (command == "stop") continue;
+        else if (command == "quit") endProcess();
+        else search::WriteLine("Unknown command: " + std::string(trimmed));
+    }
+}
 
 }  // namespace uci

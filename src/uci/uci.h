@@ -1,6 +1,8 @@
 // The UCI command loop: reads command lines from standard input and dispatches them.
 #pragma once
 
+#include <string>
+
 #include "board/board.h"
 
 namespace uci {
@@ -8,9 +10,29 @@ namespace uci {
 // The front end's single position, searched in place by the search worker.
 extern board::Board boardUCI;
 
+// Runs the command loop. Never returns: "quit" and the end of input (or a read
+// error) end the process with status 0.
 void StartUCI();
 
 // Writes "readyok".
 void readyOK();
+
+// Splits a byte stream into lines of any length through a 4096-byte buffer.
+class LineReader {
+public:
+    enum class Status { Line, End, Error };
+
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // Line: line holds the next line without its line feed. End: the input ended;
+    // bytes after the last line feed are dropped. Error: errorNumber holds errno.
+    Status ReadLine(std::string& line, int& errorNumber);
+
+private:
+    int fd_;
+    char buffer_[4096];
+    size_t start_ = 0;
+    size_t end_ = 0;
+};
 
 }  // namespace uci
