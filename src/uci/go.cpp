@@ -35,9 +35,10 @@ int64_t nowMillis() {
 
 int64_t parseTime(std::string_view timeStr) {
     std::string_view digits = timeStr;
-    // from_chars takes a minus sign but no plus sign; a sign must be followed by a digit.
-    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-    const size_t firstDigit = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    // from_chars takes a minus sign but no plus sign; one sign at most, then a digit.
+    const bool plus = !digits.empty() && digits[0] == '+';
+    if (plus) digits.remove_prefix(1);
+    const size_t firstDigit = !plus && !digits.empty() && digits[0] == '-' ? 1 : 0;
     if (digits.size() <= firstDigit || digits[firstDigit] < '0' || digits[firstDigit] > '9') return 0;
     int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
@@ -76,18 +77,22 @@ int64_t timeBudget(const GoClock& clock, board::Color toMove) {
 
 int64_t stopTimeAt(int64_t now, int64_t budget) { return std::max<int64_t>(0, saturatingAdd(now, budget)); }
 
+std::optional<int64_t> searchStopTime(const std::vector<std::string>& tokens, board::Color toMove, int64_t now) {
+    const GoClock clock = parseGoClock(tokens);
+    if (clock.wtime == 0 && clock.btime == 0) return std::nullopt;
+    return stopTimeAt(now, timeBudget(clock, toMove));
+}
+
 void waitForSearch() {
     if (searchWorker.joinable()) searchWorker.join();
 }
 
 void HandleGo(const std::vector<std::string>& tokens) {
     waitForSearch();
-    const GoClock clock = parseGoClock(tokens);
-    if (clock.wtime == 0 && clock.btime == 0) return;
-
-    // Read here, before the worker starts moving pieces on the board.
-    const board::Color toMove = boardUCI.WhiteToMove;
-    const int64_t stopTime = stopTimeAt(nowMillis(), timeBudget(clock, toMove));
+    // The side to move is read here, before the worker starts moving pieces on the board.
+    const std::optional<int64_t> stop = searchStopTime(tokens, boardUCI.WhiteToMove, nowMillis());
+    if (!stop) return;
+    const int64_t stopTime = *stop;
     try {
         searchWorker = std::thread([stopTime] { search::SearchWithStopTime(boardUCI, stopTime); });
     } catch (const std::system_error&) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ int64_t timeBudget(const GoClock& clock, board::Color toMove);
 // now + budget, saturating, and never before the epoch: the search reads -1 as
 // "no limit", which no "go" may give.
 int64_t stopTimeAt(int64_t now, int64_t budget);
+
+// The stop time of a "go" line when the clock reads now and toMove is to move;
+// none when wtime and btime are both 0 (no search starts).
+std::optional<int64_t> searchStopTime(const std::vector<std::string>& tokens, board::Color toMove, int64_t now);
 
 // tokens: the whole line, "go" at index 0. Waits for a running search, then starts
 // a search of boardUCI on a worker thread when wtime or btime is set; writes nothing.
