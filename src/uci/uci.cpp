@@ -57,6 +57,24 @@ void identify() {
 
 }  // namespace
 
+bool ExecuteLine(std::string_view line) {
+    const std::string_view trimmed = board::TrimSpace(line);
+    const std::vector<std::string> tokens = board::SplitFields(trimmed);
+    // A blank line names no command: it is skipped without a reply.
+    if (tokens.empty()) return true;
+
+    const std::string& command = tokens[0];
+    if (command == "uci") identify();
+    else if (command == "isready") readyOK();
+    else if (command == "ucinewgame") newGame();
+    else if (command == "position") handlePosition(tokens);
+    else if (command == "go") HandleGo(tokens);
+    else if (command == "stop") return true;
+    else if (command == "quit") return false;
+    else search::WriteLine("Unknown command: " + std::string(trimmed));
+    return true;
+}
+
 void StartUCI() {
     LineReader reader(STDIN_FILENO);
     std::string line;
@@ -67,21 +85,7 @@ void StartUCI() {
             search::WriteErrorLine(status == LineReader::Status::End ? "EOF" : std::strerror(errorNumber));
             endProcess();
         }
-
-        const std::string_view trimmed = board::TrimSpace(line);
-        const std::vector<std::string> tokens = board::SplitFields(trimmed);
-        // A blank line names no command: it is skipped without a reply.
-        if (tokens.empty()) continue;
-
-        const std::string& command = tokens[0];
-        if (command == "uci") identify();
-        else if (command == "isready") readyOK();
-        else if (command == "ucinewgame") newGame();
-        else if (command == "position") handlePosition(tokens);
-        else if (command == "go") HandleGo(tokens);
-        else if (command == "stop") continue;
-        else if (command == "quit") endProcess();
-        else search::WriteLine("Unknown command: " + std::string(trimmed));
+        if (!ExecuteLine(line)) endProcess();
     }
 }
 

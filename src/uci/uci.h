@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "board/board.h"
 
@@ -13,6 +14,9 @@ extern board::Board boardUCI;
 // Runs the command loop. Never returns: "quit" and the end of input (or a read
 // error) end the process with status 0.
 void StartUCI();
+
+// Carries out one command line; false when the line is "quit".
+bool ExecuteLine(std::string_view line);
 
 // Writes "readyok".
 void readyOK();
