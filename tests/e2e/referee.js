@@ -3,7 +3,7 @@
 // Independent UCI referee: plays an engine against itself, checking every
 // move, clock and process with rules that do not come from the engine.
 
-const { spawn } = require('node:child_process');
+const { spawn, fork } = require('node:child_process');
 const { performance } = require('node:perf_hooks');
 const fs = require('node:fs');
 const { Chess } = require('chess.js');
@@ -48,9 +48,9 @@ function isWarningLine(line) {
 
 // Strict check: UCI long algebraic must match a legal move exactly, so a
 // missing or unneeded promotion letter is illegal too.
-function findLegalMove(chess, text) {
+function findLegalMove(chess, text, legalMoves = chess.moves({ verbose: true })) {
   if (!/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(text)) return null;
-  for (const m of chess.moves({ verbose: true })) {
+  for (const m of legalMoves) {
     if (m.lan === text) return m;
   }
   return null;
@@ -76,17 +76,16 @@ function makeOpening(seed, gameIndex, maxPlies = 6) {
   const moves = [];
   for (let i = 0; i < count; i++) {
     // Sort so the choice does not depend on the library's generation order.
-    const candidates = chess.moves({ verbose: true }).map((m) => m.lan).sort();
-    const safe = candidates.filter((lan) => {
-      chess.move(lan);
-      const over = chess.isGameOver();
-      chess.undo();
-      return !over;
-    });
-    if (safe.length === 0) break;
-    const pick = safe[Math.floor(rng() * safe.length)];
-    chess.move(pick);
-    moves.push(pick);
+    const candidates = chess.moves({ verbose: true }).sort((x, y) => (x.lan < y.lan ? -1 : 1));
+    let picked = null;
+    while (candidates.length && !picked) {
+      const [m] = candidates.splice(Math.floor(rng() * candidates.length), 1);
+      chess.move({ from: m.from, to: m.to, promotion: m.promotion });
+      if (chess.isGameOver()) chess.undo();
+      else picked = m.lan;
+    }
+    if (!picked) break;
+    moves.push(picked);
   }
   return moves;
 }
@@ -286,12 +285,18 @@ async function playGame(opts, gameIndex, log) {
     }
 
     while (game.result === '*') {
-      if (chess.isCheckmate()) {
-        game.result = chess.turn() === 'w' ? '0-1' : '1-0';
-        game.reason = 'checkmate';
+      // One move generation per ply keeps the referee's own CPU use low.
+      const legalMoves = chess.moves({ verbose: true });
+      if (legalMoves.length === 0) {
+        if (chess.inCheck()) {
+          game.result = chess.turn() === 'w' ? '0-1' : '1-0';
+          game.reason = 'checkmate';
+        } else {
+          game.result = '1/2-1/2';
+          game.reason = 'stalemate';
+        }
         break;
       }
-      if (chess.isStalemate()) { game.result = '1/2-1/2'; game.reason = 'stalemate'; break; }
       if (chess.isInsufficientMaterial()) { game.result = '1/2-1/2'; game.reason = 'insufficient material'; break; }
       if (chess.isThreefoldRepetition()) { game.result = '1/2-1/2'; game.reason = 'threefold repetition'; break; }
       if (chess.isDrawByFiftyMoves()) { game.result = '1/2-1/2'; game.reason = 'fifty-move rule'; break; }
@@ -339,16 +344,16 @@ async function playGame(opts, gameIndex, log) {
         fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms with ${remaining.toFixed(1)} ms left`, side);
       }
       if (parsed.isNull) {
-        fail('missing', `ply ${ply}: ${engine.label} answered "${got.line}" with ${chess.moves().length} legal moves available`, side);
+        fail('missing', `ply ${ply}: ${engine.label} answered "${got.line}" with ${legalMoves.length} legal moves available`, side);
         break;
       }
-      const legal = findLegalMove(chess, parsed.move);
+      const legal = findLegalMove(chess, parsed.move, legalMoves);
       if (!legal) {
         fail('illegal', `ply ${ply}: ${engine.label} played "${parsed.move}" in ${chess.fen()}`, side);
         break;
       }
       if (clock.flagged) break;
-      chess.move(legal.lan);
+      chess.move({ from: legal.from, to: legal.to, promotion: legal.promotion });
       moves.push(legal.lan);
     }
   } finally {
@@ -465,25 +470,89 @@ function formatTally(t) {
   return lines.join('\n');
 }
 
+// Games run in separate worker processes when concurrency > 1, so one game's
+// rules checking never delays the timestamp of another game's reply.
 async function runMatch(opts, log = console.log) {
   const tally = emptyTally();
   const games = [];
-  let next = 0;
-  const worker = async () => {
-    while (next < opts.games) {
-      const index = next++;
-      const game = await playGame(opts, index, log);
-      games[index] = game;
-      addToTally(tally, game);
-      log(formatGameLine(game, opts.games));
-      if (game.failures.length) log(formatFailureDetail(game));
-      if (opts.pgn) fs.appendFileSync(opts.pgn, toPgn(game, opts) + '\n\n');
-    }
+  const finish = (game) => {
+    games[game.index] = game;
+    addToTally(tally, game);
+    log(formatGameLine(game, opts.games));
+    if (game.failures.length) log(formatFailureDetail(game));
+    if (opts.pgn) fs.appendFileSync(opts.pgn, toPgn(game, opts) + '\n\n');
   };
   const k = Math.max(1, Math.min(opts.concurrency, opts.games));
-  await Promise.all(Array.from({ length: k }, worker));
+  if (k === 1) {
+    for (let index = 0; index < opts.games; index++) finish(await playGame(opts, index, log));
+  } else {
+    await runWorkers(opts, k, log, finish);
+  }
   log(formatTally(tally));
   return { tally, games, ok: failureCount(tally) === 0 };
+}
+
+const workers = new Set();
+
+function runWorkers(opts, k, log, finish) {
+  let next = 0;
+  let running = k;
+  return new Promise((resolve, reject) => {
+    for (let w = 0; w < k; w++) {
+      const child = fork(__filename, ['--worker'], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+      workers.add(child);
+      let current = null;
+      const feed = () => {
+        if (next < opts.games) {
+          current = next++;
+          child.send({ type: 'game', index: current });
+        } else {
+          current = null;
+          child.send({ type: 'exit' });
+        }
+      };
+      child.on('message', (msg) => {
+        if (msg.type === 'log') log(msg.line);
+        else if (msg.type === 'done') { finish(msg.game); feed(); }
+      });
+      child.on('exit', (code, signal) => {
+        workers.delete(child);
+        if (current !== null) {
+          for (const other of workers) other.kill('SIGTERM');
+          reject(new Error(`worker died (code ${code}, signal ${signal}) during game ${current + 1}`));
+          return;
+        }
+        if (--running === 0) resolve();
+      });
+      child.send({ type: 'opts', opts });
+      feed();
+    }
+  });
+}
+
+function workerMain() {
+  let opts = null;
+  let queue = Promise.resolve();
+  process.on('message', (msg) => {
+    if (msg.type === 'opts') opts = msg.opts;
+    else if (msg.type === 'game') {
+      queue = queue.then(async () => {
+        const game = await playGame(opts, msg.index, (line) => process.send({ type: 'log', line }));
+        process.send({ type: 'done', game });
+      }).catch((e) => {
+        console.error(`referee worker: internal error: ${e.stack || e}`);
+        killAll();
+        process.exit(3);
+      });
+    } else if (msg.type === 'exit') {
+      queue.then(() => process.disconnect());
+    }
+  });
+}
+
+function killAll() {
+  for (const e of liveEngines) e.kill();
+  for (const w of workers) w.kill('SIGTERM');
 }
 
 function toPgn(game, opts) {
@@ -576,6 +645,15 @@ function parseArgs(argv) {
   return opts;
 }
 
+function installSignalHandlers() {
+  const stop = (sig) => {
+    killAll();
+    process.exit(sig === 'SIGINT' ? 130 : 143);
+  };
+  process.on('SIGINT', () => stop('SIGINT'));
+  process.on('SIGTERM', () => stop('SIGTERM'));
+}
+
 async function main() {
   let opts;
   try {
@@ -585,22 +663,20 @@ async function main() {
     process.exit(2);
   }
   if (opts.help) { console.log(USAGE); return; }
-  const stop = (sig) => {
-    for (const e of liveEngines) e.kill();
-    process.exit(sig === 'SIGINT' ? 130 : 143);
-  };
-  process.on('SIGINT', () => stop('SIGINT'));
-  process.on('SIGTERM', () => stop('SIGTERM'));
+  installSignalHandlers();
   console.log(`referee: ${opts.games} game(s) of ${opts.engine}${opts.engineArgs.length ? ' ' + opts.engineArgs.join(' ') : ''}` +
     ` tc ${opts.tc.baseMs}+${opts.tc.incMs} ms seed ${opts.seed} concurrency ${opts.concurrency} max plies ${opts.maxPlies}`);
   const { ok } = await runMatch(opts);
   process.exitCode = ok ? 0 : 1;
 }
 
-if (require.main === module) {
+if (require.main === module && process.argv[2] === '--worker' && process.send) {
+  installSignalHandlers();
+  workerMain();
+} else if (require.main === module) {
   main().catch((e) => {
     console.error(`referee: internal error: ${e.stack || e}`);
-    for (const eng of liveEngines) eng.kill();
+    killAll();
     process.exit(3);
   });
 }

@@ -20,6 +20,8 @@
 const { Chess } = require('chess.js');
 
 const args = process.argv.slice(2);
+// "node --test test/" also loads this file; without --mode it is not an engine.
+if (!args.includes('--mode')) process.exit(0);
 const opt = (name, dflt) => {
   const i = args.indexOf(name);
   return i >= 0 && i + 1 < args.length ? args[i + 1] : dflt;

@@ -284,7 +284,7 @@ test('a missing engine binary fails the run', async () => {
 
 test('CLI: passing run exits 0 and prints per-game lines and a tally', () => {
   const r = spawnSync(process.execPath, [REFEREE, '--engine', process.execPath, '--engine-arg', FAKE,
-    '--games', '3', '--concurrency', '2', '--tc', '5000+50', '--max-plies', '20', '--seed', '7'], { encoding: 'utf8' });
+    '--engine-arg', '--mode', '--engine-arg', 'good', '--games', '3', '--concurrency', '2', '--tc', '5000+50', '--max-plies', '20', '--seed', '7'], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stdout + r.stderr);
   for (let g = 1; g <= 3; g++) assert.match(r.stdout, new RegExp(`game ${g}/3: `));
   assert.match(r.stdout, /games: +3/);
@@ -295,7 +295,7 @@ test('CLI: passing run exits 0 and prints per-game lines and a tally', () => {
 test('CLI: same seed gives the same openings', () => {
   const openings = (seed) => {
     const r = spawnSync(process.execPath, [REFEREE, '--engine', process.execPath, '--engine-arg', FAKE,
-      '--games', '3', '--max-plies', '10', '--seed', String(seed)], { encoding: 'utf8' });
+      '--engine-arg', '--mode', '--engine-arg', 'good', '--games', '3', '--max-plies', '10', '--seed', String(seed)], { encoding: 'utf8' });
     assert.equal(r.status, 0, r.stdout + r.stderr);
     return r.stdout.split('\n').filter((l) => l.startsWith('game ')).map((l) => /opening \[([^\]]*)\]/.exec(l)[1]);
   };
