@@ -65,10 +65,7 @@ int64_t specifiedBudget(const GoClock& clock, board::Color toMove) {
                                   : saturatingAdd(clock.binc, clock.btime / 60);
 }
 
-int64_t budgetCap(int64_t time) {
-    if (time <= 0) return 0;
-    return time - std::min(clockSafetyMargin, time / 2);
-}
+int64_t budgetCap(int64_t time) { return time > clockSafetyMargin ? time - clockSafetyMargin : 0; }
 
 int64_t timeBudget(const GoClock& clock, board::Color toMove) {
     const int64_t time = toMove == board::White ? clock.wtime : clock.btime;

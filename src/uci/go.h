@@ -11,8 +11,9 @@
 
 namespace uci {
 
-// Milliseconds kept back from the clock for process start-up, pipes and the
-// reply's way to the interface; at most half of what is left.
+// Milliseconds of the clock that a search never plans to use: they pay for the
+// pipes, the scheduler and the reply's way to the interface. Under a fast clock
+// the time left settles above this reserve instead of draining towards zero.
 inline constexpr int64_t clockSafetyMargin = 50;
 
 // The clock values of one "go" line, in milliseconds.
@@ -34,8 +35,8 @@ GoClock parseGoClock(const std::vector<std::string>& tokens);
 // saturating instead of overflowing.
 int64_t specifiedBudget(const GoClock& clock, board::Color toMove);
 
-// The most a search may use of a clock showing time milliseconds: time less the
-// safety margin (0 for an empty or negative clock).
+// The most a search may plan to use of a clock showing time milliseconds: time
+// less the safety margin, and never below 0.
 int64_t budgetCap(int64_t time);
 
 // specifiedBudget, lowered to budgetCap of the mover's time where it exceeds it.

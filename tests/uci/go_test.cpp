@@ -75,8 +75,9 @@ TEST(UciBudget, Table) {
         {"other colour plays no part", {600, 1, 0, 5000}, board::White, 10, 10},
         {"other colour plays no part for black", {100, 6000, 5000, 0}, board::Black, 100, 100},
         {"large increment, little time: capped", {100, 100, 5000, 0}, board::White, 5001, 50},
-        {"cap keeps half of a tiny clock", {60, 100, 5000, 0}, board::White, 5001, 30},
-        {"cap on a one-millisecond clock", {1, 100, 100, 0}, board::White, 100, 1},
+        {"cap keeps the reserve of a small clock", {60, 100, 5000, 0}, board::White, 5001, 10},
+        {"a clock inside the reserve gives nothing", {50, 100, 5000, 0}, board::White, 5000, 0},
+        {"cap on a one-millisecond clock", {1, 100, 100, 0}, board::White, 100, 0},
         {"increment with an empty clock", {0, 600, 100, 0}, board::White, 100, 0},
         {"increment with a negative clock", {-100, 600, 100, 0}, board::White, 99, 0},
         {"just over the cap", {3000, 600, 2950, 0}, board::White, 3000, 2950},
@@ -94,7 +95,7 @@ TEST(UciBudget, Table) {
 
 TEST(UciBudget, CapTable) {
     const std::pair<int64_t, int64_t> cases[] = {
-        {minI64, 0}, {-5, 0}, {0, 0}, {1, 1}, {2, 1}, {99, 50}, {100, 50}, {101, 51}, {1000, 950}, {maxI64, maxI64 - 50},
+        {minI64, 0}, {-5, 0}, {0, 0}, {1, 0}, {50, 0}, {51, 1}, {99, 49}, {100, 50}, {1000, 950}, {maxI64, maxI64 - 50},
     };
     for (auto [time, cap] : cases) EXPECT_EQ(uci::budgetCap(time), cap) << "time " << time;
 }
@@ -107,7 +108,7 @@ TEST(UciBudget, NeverExceedsAPositiveClockAndSpecifiedStandsUnderTheCap) {
             const int64_t budget = uci::timeBudget(clock, board::White);
             EXPECT_LE(budget, time) << time << " + " << inc;
             EXPECT_LE(budget, specified) << time << " + " << inc;
-            if (specified <= time - std::min<int64_t>(50, time / 2)) {
+            if (specified <= time - 50) {
                 EXPECT_EQ(budget, specified) << time << " + " << inc;
             }
         }
