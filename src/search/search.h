@@ -2,14 +2,53 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "board/board.h"
 
 namespace search {
 
+// The depth loop ends before 255: PVSearch takes its depth as an 8-bit count.
+inline constexpr int MaxSearchDepth = 254;
+
 // Searches b until stopTime (milliseconds since the Unix epoch; -1 for none), printing
 // one "info" line per completed depth and then the "bestmove" line; resets the
 // search tables before returning.
 void SearchWithStopTime(board::Board& b, int64_t stopTime);
+
+// Where the driver sends its "info" lines; nullptr for none.
+using LineSink = void (*)(std::string_view line);
+
+struct SearchResult {
+    board::Move bestMove;     // a legal move of the root, or 0 when it has none
+    bool hasLegalMove;        // whether the side to move has any legal move
+    int completedDepth;       // the last iteration that finished in time, 0 if none
+    int16_t score;            // that iteration's score
+};
+
+// The iterations of SearchWithStopTime, for depths 1..maxDepth, without the final
+// line and without the reset: the bench and the tests run it depth-limited.
+SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, LineSink sink);
+
+// "bestmove" and the move text after two spaces; 0000 when there is no legal move.
+std::string BestMoveLine(const SearchResult& result);
+
+// Whether a search of the given depth fits into what is left of b's unmake stack,
+// with room for a capture sequence that takes every piece on the board.
+bool depthFits(const board::Board& b, int depth);
+
+// The first legal move of b in generation order, 0 if there is none. Works on a
+// copy, so it answers even when b's unmake stack is full.
+board::Move firstLegalMove(const board::Board& b);
+
+// Whether move is one of b's legal moves (score byte ignored).
+bool isLegalMove(const board::Board& b, board::Move move);
+
+// The end-of-search reset: history, counter moves, stop state and the table. Killers stay.
+void restartSearch();
+
+// restartSearch and the killers too: a search that depends on nothing before it.
+void clearSearchTables();
 
 }  // namespace search

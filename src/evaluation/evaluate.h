@@ -1,0 +1,56 @@
+// Static evaluation: material and mobility blended over the game phase, tempo, and a fade
+// with the halfmove clock. The score is from the side to move's point of view.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "evaluation/material.h"
+#include "evaluation/mobility.h"
+#include "evaluation/tempo.h"
+#include "evaluation/weights.h"
+
+namespace evaluation {
+
+// 0 with the full starting set of pieces, 256 with only kings and pawns left.
+inline int64_t gamePhase(const board::Board& b) {
+    const auto both = [&b](board::Piece piece) {
+        return int64_t{board::PopCount(b.Bitboards[board::White][piece]) +
+                       board::PopCount(b.Bitboards[board::Black][piece])};
+    };
+    int64_t phase = totalPhase - (knightPhase * both(board::Knight) + bishopPhase * both(board::Bishop) +
+                                  rookPhase * both(board::Rook) + queenPhase * both(board::Queen));
+    if (phase < 0) phase = 0;  // promoted pieces beyond the starting set
+    return (phase * 256 + 12) / 24;
+}
+
+inline int16_t Evaluate(const board::Board& b) {
+    const int64_t turn = b.WhiteToMove == board::White ? 1 : -1;
+
+    int64_t openingEval = 0, endGameEval = 0;
+    for (board::Piece piece : board::pieceTypes) {
+        openingEval += getMaterialEval(b, piece, openingPhase);
+        endGameEval += getMaterialEval(b, piece, endPhase);
+        if (piece == board::Knight || piece == board::Bishop || piece == board::Rook) {
+            // One attack walk serves both columns.
+            const int64_t mobility = mobilityDifference(b, piece);
+            openingEval += mobility * mobilityWeights[openingPhase][piece];
+            endGameEval += mobility * mobilityWeights[endPhase][piece];
+        }
+    }
+
+    const int64_t phase = gamePhase(b);
+    int64_t score = (endGameEval * (256 - phase) + openingEval * phase) / 256;
+    score += tempo(b.WhiteToMove);
+
+    // The clock keeps counting past 100 (and wraps at 255); the fade stops at zero
+    // instead of turning the sign.
+    const int64_t clock = b.HalfmoveClock;
+    score = clock >= clockFadeEnd ? 0 : score * (clockFadeEnd - clock) / clockFadeEnd;
+
+    if (score > maxStaticScore) score = maxStaticScore;
+    if (score < -maxStaticScore) score = -maxStaticScore;
+    return static_cast<int16_t>(score * turn);
+}
+
+}  // namespace evaluation

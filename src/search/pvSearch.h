@@ -1,0 +1,29 @@
+// Principal variation search: fail-hard negamax with the table, internal iterative
+// deepening, move ordering and zero-window searches for the later moves.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace search {
+
+inline constexpr int16_t Inf = 32767;
+inline constexpr int16_t MateValue = 32700;
+inline constexpr uint8_t internalIDminDepth = 2;
+
+// The driver's root, so that the root node can leave its own result behind even
+// when the table slot is lost or the iteration is cut short. The root is the node
+// at rootPly searched at rootDepth: internal iterative deepening searches the root
+// position again, but always shallower.
+struct RootRecord {
+    int rootPly = -1;
+    int rootDepth = -1;    // -1: no driver search runs
+    board::Move bestMove;  // best legal root move so far in this iteration, 0 if none yet
+    uint8_t flag = 0;      // kind of the root's result (TTExact, TTLowerBound, TTUpperBound)
+};
+constinit inline RootRecord rootRecord;
+
+int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth);
+
+}  // namespace search

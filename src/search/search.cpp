@@ -1,0 +1,153 @@
+#include "search/search.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "search/counterMoves.h"
+#include "search/historyMoves.h"
+#include "search/killerMoves.h"
+#include "search/output.h"
+#include "search/pvSearch.h"
+#include "search/stop.h"
+#include "search/transpositionTable.h"
+
+namespace search {
+
+namespace {
+
+int piecesOnBoard(const board::Board& b) {
+    // Counted per bitboard, not from occupied: a capture removes one of these.
+    int count = 0;
+    for (int color = 0; color < 2; ++color)
+        for (board::Piece piece : board::pieceTypes) count += board::PopCount(b.Bitboards[color][piece]);
+    return count;
+}
+
+// A copy of b whose unmake stack starts empty: room to generate and try every move.
+board::Board scratchCopy(const board::Board& b) {
+    board::Board copy = b;
+    copy.unMakeInfoIndex = 0;
+    return copy;
+}
+
+bool leavesKingSafe(board::Board& b, board::Move move) {
+    const board::Color color = b.WhiteToMove;
+    b.MakeMove(move);
+    const bool safe = !b.IsUnderAttack(b.KingSquare(color), color);
+    b.UnMakeMove(move);
+    return safe;
+}
+
+const char* kindWord(uint8_t flag) {
+    if (flag == TTLowerBound) return "lowerbound";
+    if (flag == TTUpperBound) return "upperbound";
+    return "cp";
+}
+
+}  // namespace
+
+bool depthFits(const board::Board& b, int depth) {
+    if (b.unMakeInfoIndex < 0) return false;
+    return b.unMakeInfoIndex + depth + piecesOnBoard(b) + 2 <= board::MaxPly;
+}
+
+board::Move firstLegalMove(const board::Board& b) {
+    board::Board copy = scratchCopy(b);
+    board::MoveList moves;
+    copy.GeneratePseudoMoves(moves);
+    for (int i = 0; i < moves.Index; ++i)
+        if (leavesKingSafe(copy, moves.List[i])) return moves.List[i];
+    return board::Move{};
+}
+
+bool isLegalMove(const board::Board& b, board::Move move) {
+    if (move.IsEmpty()) return false;
+    board::Board copy = scratchCopy(b);
+    board::MoveList moves;
+    copy.GeneratePseudoMoves(moves);
+    for (int i = 0; i < moves.Index; ++i)
+        if (moves.List[i].SameMove(move)) return leavesKingSafe(copy, moves.List[i]);
+    return false;
+}
+
+SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, LineSink sink) {
+    const int64_t startTime = nowMillis();
+    StopTime.store(stopTime, std::memory_order_relaxed);
+
+    const board::Move fallback = firstLegalMove(b);
+    SearchResult result{board::Move{}, !fallback.IsEmpty(), 0, 0};
+    board::Move interrupted{};  // the root's best move of an iteration cut short
+
+    rootRecord.rootPly = b.Ply;
+    if (maxDepth > MaxSearchDepth) maxDepth = MaxSearchDepth;
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        // Stop deepening before the unmake stack could run full.
+        if (!depthFits(b, depth)) break;
+        rootRecord.rootDepth = depth;
+        rootRecord.bestMove = board::Move{};
+        rootRecord.flag = TTExact;
+
+        const int16_t score = PVSearch(b, -Inf, Inf, static_cast<uint8_t>(depth));
+        if (isTimeToStop(b.Nodes)) {
+            interrupted = rootRecord.bestMove;
+            break;
+        }
+        const int64_t elapsed = nowMillis() - startTime;
+
+        // The root's slot may hold another position that won it; then the root's own
+        // result answers.
+        const TranspositionTable slot = ttSlot(b.Hash);
+        board::Move move = rootRecord.bestMove;
+        uint8_t flag = rootRecord.flag;
+        if (slot.Hash == b.Hash && isLegalMove(b, slot.BestMove)) {
+            move = slot.BestMove;
+            flag = slot.Flag;
+        }
+        if (!isLegalMove(b, move)) move = fallback;
+
+        result.bestMove = move;
+        result.completedDepth = depth;
+        result.score = score;
+        if (sink != nullptr) {
+            char line[160];
+            const std::string text = result.hasLegalMove ? move.MoveToString() : "0000";
+            const int length =
+                std::snprintf(line, sizeof line, "info depth %d score %s %d nodes %" PRId64 " time %" PRId64 " pv %s",
+                              depth, kindWord(flag), score, b.Nodes, elapsed, text.c_str());
+            if (length > 0) sink(std::string_view(line, std::min(static_cast<size_t>(length), sizeof line - 1)));
+        }
+    }
+    rootRecord.rootDepth = -1;
+
+    // Nothing completed: the interrupted root's best so far, else the first legal move.
+    if (result.completedDepth == 0) result.bestMove = isLegalMove(b, interrupted) ? interrupted : fallback;
+    return result;
+}
+
+std::string BestMoveLine(const SearchResult& result) {
+    const bool hasMove = result.hasLegalMove && !result.bestMove.IsEmpty();
+    const std::string text = hasMove ? result.bestMove.MoveToString() : "0000";
+    return "bestmove  " + text;
+}
+
+void SearchWithStopTime(board::Board& b, int64_t stopTime) {
+    const SearchResult result = RunIterations(b, stopTime, MaxSearchDepth, WriteLine);
+    WriteLine(BestMoveLine(result));
+    restartSearch();
+}
+
+void restartSearch() {
+    clearHistoryMoves();
+    clearCounterMoves();
+    Stopped.store(false, std::memory_order_relaxed);
+    StopTime.store(-1, std::memory_order_relaxed);
+    clearTranspositionTable();
+}
+
+void clearSearchTables() {
+    restartSearch();
+    clearKillerMoves();
+}
+
+}  // namespace search
