@@ -6,6 +6,7 @@
 #include "board/init.h"
 #include "board/perft.h"
 #include "search/bench.h"
+#include "search/transpositionTable.h"
 #include "uci/uci.h"
 
 namespace {
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
     board::InitBoard();
     if (argc > 1) {
         if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);
-        if (std::strcmp(argv[1], "bench") == 0) return search::RunBenchCommand(argc, argv);
+        if (std::strcmp(argv[1], "bench") == 0) {
+            search::prepareTranspositionTable();
+            return search::RunBenchCommand(argc, argv);
+        }
         if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
             printHelp();
             return 0;
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
         return 2;
     }
+    search::prepareTranspositionTable();
     uci::StartUCI();
     return 0;
 }

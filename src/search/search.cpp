@@ -74,6 +74,7 @@ bool isLegalMove(const board::Board& b, board::Move move) {
 SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, LineSink sink) {
     const int64_t startTime = nowMillis();
     StopTime.store(stopTime, std::memory_order_relaxed);
+    startClockBlocks(b.Nodes);
 
     const board::Move fallback = firstLegalMove(b);
     SearchResult result{board::Move{}, !fallback.IsEmpty(), 0, 0};
@@ -117,6 +118,8 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
                               depth, kindWord(flag), score, b.Nodes, elapsed, text.c_str());
             if (length > 0) sink(std::string_view(line, std::min(static_cast<size_t>(length), sizeof line - 1)));
         }
+        // Mate or stalemate on the board: every deeper iteration would say the same.
+        if (!result.hasLegalMove) break;
     }
     rootRecord.rootDepth = -1;
 

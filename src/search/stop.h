@@ -19,16 +19,28 @@ inline int64_t nowMillis() {
         .count();
 }
 
-// Reads the clock only when the node count is a multiple of 2048, so the test
-// costs a flag read and a bit test on almost every call.
+// The 2048-node block of the count at the last clock reading, kept by the worker.
+inline int64_t lastClockBlock = 0;
+
+// Reads the clock once per 2048 nodes: when the count has entered a block of 2048
+// since the last reading. Testing for an exact multiple instead would miss every
+// multiple of a count that climbs in steps of more than one, as it does when
+// exchange evaluation or illegal moves make moves between two tests, and the
+// search would then run on past its stop time.
 inline bool isTimeToStop(int64_t nodes) {
     if (Stopped.load(std::memory_order_relaxed)) return true;
     const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
-    if (stopTime != -1 && (nodes & 2047) == 0 && nowMillis() >= stopTime) {
-        Stopped.store(true, std::memory_order_relaxed);
-        return true;
+    if (stopTime != -1 && (nodes >> 11) != lastClockBlock) {
+        lastClockBlock = nodes >> 11;
+        if (nowMillis() >= stopTime) {
+            Stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
     }
     return false;
 }
+
+// Starts the count of blocks from the node count a search begins with.
+inline void startClockBlocks(int64_t nodes) { lastClockBlock = nodes >> 11; }
 
 }  // namespace search

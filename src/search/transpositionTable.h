@@ -21,13 +21,21 @@ struct TranspositionTable {
     uint8_t Age;  // the halfmove clock when stored
     uint8_t Depth;
     uint8_t Flag;
+    // The search that wrote the slot. A slot of an earlier search reads as empty,
+    // so clearing the table is one counter step instead of a pass over 45 MB.
+    uint8_t generation;
     int16_t Value;
     board::Move BestMove;
 };
 
 extern TranspositionTable transpositionTable[ttSize];
+extern uint8_t ttGeneration;
 
-inline TranspositionTable& ttSlot(uint64_t hash) { return transpositionTable[hash % ttSize]; }
+// The slot of a hash as the search sees it: all zero when an earlier search wrote it.
+inline TranspositionTable ttSlot(uint64_t hash) {
+    const TranspositionTable& entry = transpositionTable[hash % ttSize];
+    return entry.generation == ttGeneration ? entry : TranspositionTable{};
+}
 
 // A value to return from the node, or NoHashEntry; a usable entry that cannot
 // answer still hands back its move.
@@ -48,14 +56,20 @@ inline int16_t probeHash(uint64_t hash, int16_t alpha, int16_t beta, uint8_t dep
 
 // The stored key takes no part in the replacement test: depth and age decide.
 inline void recordHash(uint64_t hash, int16_t value, uint8_t depth, uint8_t flag, board::Move bestmove, uint8_t age) {
-    TranspositionTable& entry = ttSlot(hash);
-    if (entry.Depth <= depth && entry.Age <= age) entry = TranspositionTable{hash, age, depth, flag, value, bestmove};
+    const TranspositionTable entry = ttSlot(hash);
+    if (entry.Depth <= depth && entry.Age <= age)
+        transpositionTable[hash % ttSize] = TranspositionTable{hash, age, depth, flag, ttGeneration, value, bestmove};
 }
 
 // Both read the slot without a key test.
 inline board::Move GetBestMove(uint64_t hash) { return ttSlot(hash).BestMove; }
 inline uint8_t GetFlagScore(uint64_t hash) { return ttSlot(hash).Flag; }
 
+// Empties every slot.
 void clearTranspositionTable();
+
+// Asks for the table to be backed by huge pages and touches it once, so that the
+// first searches do not pay for tens of thousands of page faults.
+void prepareTranspositionTable();
 
 }  // namespace search

@@ -117,34 +117,33 @@ TEST_F(SearchDriver, NoLegalMoveAnswers0000) {
         {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, "0"},
         {"empty board", "8/8/8/8/8/8/8/8 w - - 0 1", 0, "0"},
     };
-    constexpr int depth = 24;
     for (const auto& c : cases) {
         clearSearchTables();
         CapturedInfo().clear();
         Board b = FromFEN(c.fen);
         b.Ply = static_cast<int16_t>(c.ply);
-        const SearchResult result = RunIterations(b, inSeconds(60), depth, searchtest::KeepLine);
+        const SearchResult result = RunIterations(b, inSeconds(60), 24, searchtest::KeepLine);
         EXPECT_FALSE(result.hasLegalMove) << c.name;
         EXPECT_EQ(BestMoveLine(result), "bestmove  0000") << c.name;
-        ASSERT_EQ(CapturedInfo().size(), static_cast<size_t>(depth)) << c.name;
-        for (int d = 1; d <= depth; ++d) {
-            const std::string& line = CapturedInfo()[d - 1];
-            expectInfoLine(line, d);
-            EXPECT_EQ(InfoField(line, "score"), "cp") << line;
-            EXPECT_EQ(InfoField(line, "cp"), c.score) << line;
-            EXPECT_EQ(InfoField(line, "pv"), "0000") << line;
-        }
+        // Deeper iterations could only repeat the first: it is the last.
+        ASSERT_EQ(CapturedInfo().size(), 1u) << c.name;
+        const std::string& line = CapturedInfo()[0];
+        expectInfoLine(line, 1);
+        EXPECT_EQ(InfoField(line, "score"), "cp") << line;
+        EXPECT_EQ(InfoField(line, "cp"), c.score) << line;
+        EXPECT_EQ(InfoField(line, "pv"), "0000") << line;
     }
 }
 
 TEST_F(SearchDriver, DepthLoopEndsAt254) {
-    // Nothing on the board: every iteration is over at once, and only the depth limit ends the search.
-    Board b = FromFEN("8/8/8/8/8/8/8/8 w - - 0 1");
+    // One legal move, and it mates: every iteration is over at once, and only the
+    // depth limit ends the search.
+    Board b = FromFEN("7k/7r/6QK/8/8/6q1/8/8 w - - 0 1");
     const std::vector<std::string> lines = CaptureSearch(b, inSeconds(600));
     ASSERT_EQ(lines.size(), 255u);
     for (int d = 1; d <= 254; ++d) expectInfoLine(lines[d - 1], d);
-    EXPECT_EQ(InfoField(lines[253], "pv"), "0000");
-    EXPECT_EQ(lines.back(), "bestmove  0000");
+    EXPECT_EQ(InfoField(lines[253], "pv"), "g6h7");
+    EXPECT_EQ(lines.back(), "bestmove  g6h7");
 }
 
 TEST_F(SearchDriver, ExpiredBudgetStillAnswersALegalMove) {
@@ -154,13 +153,12 @@ TEST_F(SearchDriver, ExpiredBudgetStillAnswersALegalMove) {
         int64_t nodes;
         const char* best;  // "" when any legal move will do
     } cases[] = {
-        // The root's first stop test already stops: the first legal move in generation order.
-        {"start position", StartFEN, 0, "a2a3"},
-        {"first legal move, not the best", freeQueen, 0, "d2d1"},
-        // The stop comes in the first searched move's child: that move (the capture) answers.
-        {"interrupted root keeps its first move", freeQueen, 2046, "d2d5"},
-        // Iterations may complete before the count meets a multiple of 2048.
-        {"some iterations first", StartFEN, 1, ""},
+        // The clock is first read once the count enters the next block of 2048, here in
+        // the first searched move's child: that move answers.
+        {"interrupted root keeps its first move", StartFEN, 2047, "a2a3"},
+        {"interrupted root keeps its first move, a capture", freeQueen, 2046, "d2d5"},
+        // Iterations may complete before the count reaches the next block.
+        {"some iterations first", StartFEN, 0, ""},
         {"some iterations first, free queen", freeQueen, 7, ""},
     };
     for (const auto& c : cases) {

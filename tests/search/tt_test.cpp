@@ -124,3 +124,18 @@ TEST_F(TTTest, ValueKeptExactlyAndClearEmpties) {
     clearTranspositionTable();
     EXPECT_TRUE(slotIsZero(key));
 }
+
+TEST_F(TTTest, ClearedSlotsStayEmptyThroughManyClears) {
+    // Clearing steps a counter; slots written before must never come back, also
+    // when the counter comes round again.
+    recordHash(key, 55, 9, TTLowerBound, stored, 3);
+    for (int clears = 1; clears <= 600; ++clears) {
+        clearTranspositionTable();
+        ASSERT_TRUE(slotIsZero(key)) << clears;
+        Move move{};
+        ASSERT_EQ(probeHash(key, -100, 100, 0, move, 0), NoHashEntry) << clears;
+    }
+    // A slot read as empty is replaced like an empty one, even by a shallower store.
+    recordHash(key, 11, 0, TTExact, untouched, 0);
+    EXPECT_TRUE(GetBestMove(key).SameMove(untouched));
+}
