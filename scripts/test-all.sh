@@ -7,7 +7,8 @@
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh quick      the Release build's tests only
 #
-# FUZZ_SECONDS (default 60) bounds each fuzz target; GAMES (default 24) sets the self-play games.
+# FUZZ_SECONDS (default 60) bounds each fuzz target; GAMES (default 24) and GAMES_SLOW
+# (default 8) set the self-play games at 200+10 ms and 2000+20 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,16 +35,14 @@ cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     build-tsan/tests/kestrum_tests --gtest_filter='*Uci*:*Search*:*Overlap*'
 
-if [ -d tests/e2e ]; then
-    step "Self-play through the independent referee"
-    (cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm test)
-    node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-16}" --tc 2000+20 --seed 1 --concurrency 2 --games "${GAMES:-12}"
-    node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-12}" --tc 200+10 --seed 2 --concurrency 2
-fi
+step "Self-play through the independent referee"
+(cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm test)
+node tests/e2e/referee.js --engine build/kestrum --games "${GAMES_SLOW:-8}" --tc 2000+20 --seed 1 --concurrency 2
+node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-24}" --tc 200+10 --seed 2 --concurrency 2
+# The sanitized engine too: slower, so a slower clock.
+ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestrum --games 4 --tc 4000+40 --seed 3 --concurrency 2
 
-if [ -d fuzz ] && command -v clang++ >/dev/null; then
-    step "Fuzzing (bounded)"
-    scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-fi
+step "Fuzzing (bounded)"
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 step "All tests passed"
