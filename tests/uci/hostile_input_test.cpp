@@ -75,6 +75,7 @@ protected:
 };
 
 const std::string go = "go wtime 3000 btime 3000\n";  // 50 ms a move
+const char binaryBytes[] = "\x00\x01\xff\xfe go \x80\x1b[2J\x7f";
 
 TEST_F(UciHostileInput, EveryRowLeavesTheEngineAnswering) {
     const std::string start = board::StartFEN;
@@ -83,7 +84,7 @@ TEST_F(UciHostileInput, EveryRowLeavesTheEngineAnswering) {
         {"blank lines", "   \t \r\n\v\f\n", 0, "", {}},
         {"a 1 MB line", std::string(1 << 20, 'x') + "\n", 0, "", {}},
         {"a 1 MB move list", "position startpos moves " + std::string(1 << 20, 'e') + "\n", 0, "", {}},
-        {"binary bytes", std::string("\x00\x01\xff\xfe go \x80\x1b[2J\x7f", 16) + "\n", 0, "", {}},
+        {"binary bytes", std::string(binaryBytes, sizeof binaryBytes - 1) + "\n", 0, "", {}},
         {"nine kings", "position fen KKKKKKKK/8/8/8/8/8/8/k3K3 w - - 0 1\n" + go, 1,
          "KKKKKKKK/8/8/8/8/8/8/k3K3 w - - 0 1", {}},
         {"no kings", "position fen 8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1\n" + go, 1,
