@@ -9,7 +9,9 @@
 namespace board {
 
 struct Move {
-    uint32_t Value = 0;
+    // Left uninitialised by default so that a move list costs nothing to set up;
+    // Move{} is the empty move.
+    uint32_t Value;
 
     constexpr Move() = default;
     constexpr explicit Move(uint32_t value) : Value(value) {}

@@ -6,7 +6,7 @@
 namespace search {
 
 // [colour][piece][to]; the piece index is the move's 3-bit field, so 8 rows.
-constinit inline board::Move counterMoves[2][8][64];
+constinit inline board::Move counterMoves[2][8][64]{};
 
 inline bool isCounterMove(board::Color color, board::Move move) {
     return counterMoves[color & 1][move.Piece()][move.To()].SameMove(move);

@@ -10,7 +10,7 @@ namespace search {
 inline constexpr int killerMovesMaxPly = 12;
 
 // [ply][slot]: slot 0 is the newer killer, slot 1 the older.
-constinit inline board::Move killerMoves[killerMovesMaxPly][2];
+constinit inline board::Move killerMoves[killerMovesMaxPly][2]{};
 
 inline bool killerPly(int ply) { return ply >= 0 && ply < killerMovesMaxPly; }
 

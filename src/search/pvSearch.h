@@ -19,7 +19,7 @@ inline constexpr uint8_t internalIDminDepth = 2;
 struct RootRecord {
     int rootPly = -1;
     int rootDepth = -1;    // -1: no driver search runs
-    board::Move bestMove;  // best legal root move so far in this iteration, 0 if none yet
+    board::Move bestMove{};  // best legal root move so far in this iteration, 0 if none yet
     uint8_t flag = 0;      // kind of the root's result (TTExact, TTLowerBound, TTUpperBound)
 };
 constinit inline RootRecord rootRecord;

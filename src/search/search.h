@@ -21,7 +21,7 @@ void SearchWithStopTime(board::Board& b, int64_t stopTime);
 using LineSink = void (*)(std::string_view line);
 
 struct SearchResult {
-    board::Move bestMove;     // a legal move of the root, or 0 when it has none
+    board::Move bestMove{};   // a legal move of the root, or 0 when it has none
     bool hasLegalMove;        // whether the side to move has any legal move
     int completedDepth;       // the last iteration that finished in time, 0 if none
     int16_t score;            // that iteration's score

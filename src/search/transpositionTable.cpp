@@ -6,8 +6,9 @@
 
 namespace search {
 
-// Aligned to the huge-page size so the kernel can back it with huge pages.
-alignas(2 * 1024 * 1024) constinit TranspositionTable transpositionTable[ttSize]{};
+// Aligned to the huge-page size so the kernel can back it with huge pages; zero
+// as static storage, without a constructor running over it.
+alignas(2 * 1024 * 1024) TranspositionTable transpositionTable[ttSize];
 // Slots of generation 0 (the zeroed table) are already stale.
 uint8_t ttGeneration = 1;
 
