@@ -79,13 +79,15 @@ inline bool Board::IsUnderAttack(Square square, Color color) const {
     // A side without a king asks about square 64: nothing attacks it.
     if (square >= 64) return false;
     const Bitboard* them = Bitboards[color ^ 1];
-    const Bitboard diagonal = them[Bishop] | them[Queen];
-    const Bitboard straight = them[Rook] | them[Queen];
-    if (diagonal && (detail::bishopReach(square, occupied) & diagonal)) return true;
-    if (straight && (detail::rookReach(square, occupied) & straight)) return true;
+    // The table lookups first; a slider family is looked at only when one of its
+    // pieces stands on a line through the square.
     if (KnightMasks[square] & them[Knight]) return true;
     if (PawnAttacksMasks[color][square] & them[Pawn]) return true;
-    return (KingMasks[square] & them[King]) != 0;
+    if (KingMasks[square] & them[King]) return true;
+    const Bitboard diagonal = (them[Bishop] | them[Queen]) & BishopLines[square];
+    if (diagonal && (detail::bishopReach(square, occupied) & diagonal)) return true;
+    const Bitboard straight = (them[Rook] | them[Queen]) & RookLines[square];
+    return straight && (detail::rookReach(square, occupied) & straight);
 }
 
 inline bool Board::AnyUnderAttack(Color color, const Square* squares, int count) const {

@@ -95,7 +95,8 @@ inline void Board::MakeMove(Move move) {
         }
     }
 
-    if (Castling != 0) {
+    // Only a king move, a rook move or a rook capture can take a right away.
+    if (Castling != 0 && (p == King || p == Rook || x == Rook)) {
         auto removeRight = [this](Color color, uint8_t side) {
             if (CanCastle(color, side)) {
                 HandleCastle(color, side, true);

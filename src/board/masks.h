@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 
 #include "constants.h"
@@ -55,6 +56,19 @@ constexpr std::array<Bitboard, 64> makeJumps(const int (*steps)[2]) {
 inline constexpr std::array<std::array<Bitboard, 64>, 8> Rays = detail::makeRays();
 inline constexpr std::array<Bitboard, 64> KnightMasks = detail::makeJumps(detail::knightSteps);
 inline constexpr std::array<Bitboard, 64> KingMasks = detail::makeJumps(detail::kingSteps);
+
+namespace detail {
+constexpr std::array<Bitboard, 64> makeLines(std::initializer_list<uint8_t> dirs) {
+    std::array<Bitboard, 64> lines{};
+    for (int s = 0; s < 64; ++s)
+        for (uint8_t d : dirs) lines[s] |= Rays[d][s];
+    return lines;
+}
+}  // namespace detail
+
+// The diagonals and the rank and file through each square, as on an empty board.
+inline constexpr std::array<Bitboard, 64> BishopLines = detail::makeLines({northWest, northEast, southWest, southEast});
+inline constexpr std::array<Bitboard, 64> RookLines = detail::makeLines({north, south, west, east});
 
 inline constexpr Piece pieceTypes[6] = {Pawn, Knight, Bishop, Rook, Queen, King};
 inline constexpr Piece piecePromotions[4] = {Queen, Rook, Bishop, Knight};

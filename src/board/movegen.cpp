@@ -22,57 +22,87 @@ bool hasRoom(const MoveList& moves) { return moves.Index <= MaxMoveList - MaxPie
 
 }  // namespace
 
+namespace {
+
+inline void pawnMoves(const Board& b, Square from, Color color, Color enemy, Appender& out) {
+    Bitboard targets = b.GetPawnAttacks(from, color);
+    while (targets) {
+        const Square to = PopLowestBit(targets);
+        const Piece capture = b.GetPiece(to, enemy);
+        if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, capture, CapturePromotion);
+        else if (to == b.Enpassant) out.add(NewMove(Pawn, from, to, None, None, EnpassantCapture));
+        else out.add(NewMove(Pawn, from, to, capture, None, Capture));
+    }
+    Bitboard pushes = b.GetPawnPushes(from, color);
+    while (pushes) {
+        const Square to = PopLowestBit(pushes);
+        const int distance = color == White ? to - from : from - to;
+        if (distance == 16) out.add(NewMove(Pawn, from, to, None, None, DoublePawnPush));
+        else if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, None, Promotion);
+        else out.add(NewMove(Pawn, from, to, None, None, QuietMoves));
+    }
+}
+
+inline void kingMoves(const Board& b, Square from, Color color, Color enemy, Appender& out) {
+    Bitboard targets = b.GetKingAttacks(from, color);
+    while (targets) {
+        const Square to = PopLowestBit(targets);
+        const int8_t distance = static_cast<int8_t>(to - from);
+        if (distance == 2) out.add(NewMove(King, from, to, None, None, KingCastle));
+        else if (distance == -2) out.add(NewMove(King, from, to, None, None, QueenCastle));
+        else if (b.IsCapture(to)) out.add(NewMove(King, from, to, b.GetPiece(to, enemy), None, Capture));
+        else out.add(NewMove(King, from, to, None, None, QuietMoves));
+    }
+}
+
+template <Piece piece>
+inline Bitboard pieceTargets(const Board& b, Square from, Color color) {
+    if constexpr (piece == Knight) return b.GetKnightAttacks(from, color);
+    else if constexpr (piece == Bishop) return b.GetBishopAttacks(from, color);
+    else if constexpr (piece == Rook) return b.GetRookAttacks(from, color);
+    else return b.GetBishopAttacks(from, color) | b.GetRookAttacks(from, color);
+}
+
+template <Piece piece>
+inline void pieceMoves(const Board& b, Square from, Color color, Color enemy, Appender& out) {
+    Bitboard targets = pieceTargets<piece>(b, from, color);
+    while (targets) {
+        const Square to = PopLowestBit(targets);
+        if (b.IsCapture(to)) out.add(NewMove(piece, from, to, b.GetPiece(to, enemy), None, Capture));
+        else out.add(NewMove(piece, from, to, None, None, QuietMoves));
+    }
+}
+
+// Every piece of one type, lowest square first; stops when the list has no room.
+template <Piece piece>
+inline void movesOfType(const Board& b, Color color, MoveList& moves) {
+    const Color enemy = b.GetEnemyColor();
+    Bitboard pieces = b.Bitboards[color][piece];
+    while (pieces) {
+        if (!hasRoom(moves)) return;
+        const Square from = PopLowestBit(pieces);
+        Appender out(moves);
+        if constexpr (piece == Pawn) pawnMoves(b, from, color, enemy, out);
+        else if constexpr (piece == King) kingMoves(b, from, color, enemy, out);
+        else pieceMoves<piece>(b, from, color, enemy, out);
+    }
+}
+
+}  // namespace
+
 void Board::GeneratePseudoMovesForPiece(Piece piece, Square from, Color color, MoveList& moves) const {
     // A full list takes no more moves: only impossible positions get that far.
     if (!hasRoom(moves)) return;
     Appender out(moves);
     const Color enemy = GetEnemyColor();
-
-    if (piece == Pawn) {
-        Bitboard targets = GetPawnAttacks(from, color);
-        while (targets) {
-            const Square to = PopLowestBit(targets);
-            const Piece capture = GetPiece(to, enemy);
-            if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, capture, CapturePromotion);
-            else if (to == Enpassant) out.add(NewMove(Pawn, from, to, None, None, EnpassantCapture));
-            else out.add(NewMove(Pawn, from, to, capture, None, Capture));
-        }
-        Bitboard pushes = GetPawnPushes(from, color);
-        while (pushes) {
-            const Square to = PopLowestBit(pushes);
-            const int distance = color == White ? to - from : from - to;
-            if (distance == 16) out.add(NewMove(Pawn, from, to, None, None, DoublePawnPush));
-            else if ((Bitboard{1} << to) & lastRanks) out.promotions(from, to, None, Promotion);
-            else out.add(NewMove(Pawn, from, to, None, None, QuietMoves));
-        }
-        return;
-    }
-
-    if (piece == King) {
-        Bitboard targets = GetKingAttacks(from, color);
-        while (targets) {
-            const Square to = PopLowestBit(targets);
-            const int8_t distance = static_cast<int8_t>(to - from);
-            if (distance == 2) out.add(NewMove(King, from, to, None, None, KingCastle));
-            else if (distance == -2) out.add(NewMove(King, from, to, None, None, QueenCastle));
-            else if (IsCapture(to)) out.add(NewMove(King, from, to, GetPiece(to, enemy), None, Capture));
-            else out.add(NewMove(King, from, to, None, None, QuietMoves));
-        }
-        return;
-    }
-
-    Bitboard targets = 0;
     switch (piece) {
-        case Knight: targets = GetKnightAttacks(from, color); break;
-        case Bishop: targets = GetBishopAttacks(from, color); break;
-        case Rook: targets = GetRookAttacks(from, color); break;
-        case Queen: targets = GetBishopAttacks(from, color) | GetRookAttacks(from, color); break;
-        default: return;
-    }
-    while (targets) {
-        const Square to = PopLowestBit(targets);
-        if (IsCapture(to)) out.add(NewMove(piece, from, to, GetPiece(to, enemy), None, Capture));
-        else out.add(NewMove(piece, from, to, None, None, QuietMoves));
+        case Pawn: pawnMoves(*this, from, color, enemy, out); break;
+        case Knight: pieceMoves<Knight>(*this, from, color, enemy, out); break;
+        case Bishop: pieceMoves<Bishop>(*this, from, color, enemy, out); break;
+        case Rook: pieceMoves<Rook>(*this, from, color, enemy, out); break;
+        case Queen: pieceMoves<Queen>(*this, from, color, enemy, out); break;
+        case King: kingMoves(*this, from, color, enemy, out); break;
+        default: break;
     }
 }
 
@@ -81,10 +111,12 @@ void Board::GeneratePseudoMoves(MoveList& moves) {
     // With the unmake stack full no move could be taken back: list none.
     if (stackFull()) return;
     const Color color = WhiteToMove;
-    for (Piece piece : pieceTypes) {
-        Bitboard pieceBoard = Bitboards[color][piece];
-        while (pieceBoard) GeneratePseudoMovesForPiece(piece, PopLowestBit(pieceBoard), color, moves);
-    }
+    movesOfType<Pawn>(*this, color, moves);
+    movesOfType<Knight>(*this, color, moves);
+    movesOfType<Bishop>(*this, color, moves);
+    movesOfType<Rook>(*this, color, moves);
+    movesOfType<Queen>(*this, color, moves);
+    movesOfType<King>(*this, color, moves);
 }
 
 void Board::GeneratePseudoCaptures(MoveList& moves) {

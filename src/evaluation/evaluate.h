@@ -26,19 +26,21 @@ inline int64_t gamePhase(const board::Board& b) {
 
 inline int16_t Evaluate(const board::Board& b) {
     const int64_t turn = b.WhiteToMove == board::White ? 1 : -1;
-
     int64_t openingEval = 0, endGameEval = 0;
-    for (board::Piece piece : board::pieceTypes) {
+    // Kings weigh nothing in either column.
+    for (board::Piece piece = board::Pawn; piece <= board::Queen; ++piece) {
         openingEval += getMaterialEval(b, piece, openingPhase);
         endGameEval += getMaterialEval(b, piece, endPhase);
-        if (piece == board::Knight || piece == board::Bishop || piece == board::Rook) {
-            // One attack walk serves both columns.
-            const int64_t mobility = mobilityDifference(b, piece);
-            openingEval += mobility * mobilityWeights[openingPhase][piece];
-            endGameEval += mobility * mobilityWeights[endPhase][piece];
-        }
     }
-
+    // One attack walk per piece type serves both columns.
+    const int64_t knights = mobilityOf<board::Knight>(b, board::White) - mobilityOf<board::Knight>(b, board::Black);
+    const int64_t bishops = mobilityOf<board::Bishop>(b, board::White) - mobilityOf<board::Bishop>(b, board::Black);
+    const int64_t rooks = mobilityOf<board::Rook>(b, board::White) - mobilityOf<board::Rook>(b, board::Black);
+    for (int row : {openingPhase, endPhase}) {
+        int64_t& column = row == openingPhase ? openingEval : endGameEval;
+        column += knights * mobilityWeights[row][board::Knight] + bishops * mobilityWeights[row][board::Bishop] +
+                  rooks * mobilityWeights[row][board::Rook];
+    }
     const int64_t phase = gamePhase(b);
     int64_t score = (endGameEval * (256 - phase) + openingEval * phase) / 256;
     score += tempo(b.WhiteToMove);
