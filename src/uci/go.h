@@ -13,8 +13,10 @@ namespace uci {
 
 // Milliseconds of the clock that a search never plans to use: they pay for the
 // pipes, the scheduler and the reply's way to the interface. Under a fast clock
-// the time left settles above this reserve instead of draining towards zero.
-inline constexpr int64_t clockSafetyMargin = 50;
+// the time left settles just above this reserve instead of draining towards zero,
+// so the reserve is what a stall of the machine may cost before a loss on time;
+// stalls of over 100 ms were seen on shared machines.
+inline constexpr int64_t clockSafetyMargin = 150;
 
 // The clock values of one "go" line, in milliseconds.
 struct GoClock {

@@ -71,21 +71,22 @@ TEST(UciBudget, Table) {
         {"negative clock truncates toward zero", {-100, 600, 0, 0}, board::White, -1, -1},
         {"negative black clock", {600, -100, 0, 0}, board::Black, -1, -1},
         {"small negative clock gives zero", {-59, 600, 0, 0}, board::White, 0, 0},
-        {"truncation of a positive clock", {119, 600, 0, 0}, board::White, 1, 1},
+        {"truncation of a positive clock", {239, 600, 0, 0}, board::White, 3, 3},
         {"other colour plays no part", {600, 1, 0, 5000}, board::White, 10, 10},
         {"other colour plays no part for black", {100, 6000, 5000, 0}, board::Black, 100, 100},
-        {"large increment, little time: capped", {100, 100, 5000, 0}, board::White, 5001, 50},
-        {"cap keeps the reserve of a small clock", {60, 100, 5000, 0}, board::White, 5001, 10},
-        {"a clock inside the reserve gives nothing", {50, 100, 5000, 0}, board::White, 5000, 0},
+        {"large increment, little time: capped", {300, 100, 5000, 0}, board::White, 5005, 150},
+        {"large increment, a clock inside the reserve", {100, 100, 5000, 0}, board::White, 5001, 0},
+        {"cap keeps the reserve of a small clock", {160, 100, 5000, 0}, board::White, 5002, 10},
+        {"a clock at the reserve gives nothing", {150, 100, 5000, 0}, board::White, 5002, 0},
         {"cap on a one-millisecond clock", {1, 100, 100, 0}, board::White, 100, 0},
         {"increment with an empty clock", {0, 600, 100, 0}, board::White, 100, 0},
         {"increment with a negative clock", {-100, 600, 100, 0}, board::White, 99, 0},
-        {"just over the cap", {3000, 600, 2950, 0}, board::White, 3000, 2950},
-        {"exactly at the cap stands", {3000, 600, 2900, 0}, board::White, 2950, 2950},
+        {"just over the cap", {3000, 600, 2850, 0}, board::White, 2900, 2850},
+        {"exactly at the cap stands", {3000, 600, 2800, 0}, board::White, 2850, 2850},
         {"under the cap stands", {60000, 600, 0, 0}, board::White, 1000, 1000},
-        {"sum saturates high", {maxI64, 600, maxI64, 0}, board::White, maxI64, maxI64 - 50},
+        {"sum saturates high", {maxI64, 600, maxI64, 0}, board::White, maxI64, maxI64 - 150},
         {"sum saturates low", {-600, 600, minI64, 0}, board::White, minI64, minI64},
-        {"black cap", {600, 100, 0, 5000}, board::Black, 5001, 50},
+        {"black cap", {600, 400, 0, 5000}, board::Black, 5006, 250},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(uci::specifiedBudget(c.clock, c.toMove), c.specified) << c.name;
@@ -95,20 +96,20 @@ TEST(UciBudget, Table) {
 
 TEST(UciBudget, CapTable) {
     const std::pair<int64_t, int64_t> cases[] = {
-        {minI64, 0}, {-5, 0}, {0, 0}, {1, 0}, {50, 0}, {51, 1}, {99, 49}, {100, 50}, {1000, 950}, {maxI64, maxI64 - 50},
+        {minI64, 0}, {-5, 0}, {0, 0}, {1, 0}, {150, 0}, {151, 1}, {199, 49}, {300, 150}, {1000, 850}, {maxI64, maxI64 - 150},
     };
     for (auto [time, cap] : cases) EXPECT_EQ(uci::budgetCap(time), cap) << "time " << time;
 }
 
 TEST(UciBudget, NeverExceedsAPositiveClockAndSpecifiedStandsUnderTheCap) {
-    for (int64_t time : {1, 2, 30, 99, 100, 101, 150, 1000, 60000}) {
+    for (int64_t time : {1, 2, 30, 99, 100, 149, 150, 151, 300, 1000, 60000}) {
         for (int64_t inc : {0, 1, 10, 50, 100, 1000, 5000, 100000}) {
             const uci::GoClock clock{time, 1, inc, 0};
             const int64_t specified = inc + time / 60;
             const int64_t budget = uci::timeBudget(clock, board::White);
             EXPECT_LE(budget, time) << time << " + " << inc;
             EXPECT_LE(budget, specified) << time << " + " << inc;
-            if (specified <= time - 50) {
+            if (specified <= time - 150) {
                 EXPECT_EQ(budget, specified) << time << " + " << inc;
             }
         }
@@ -160,7 +161,8 @@ TEST(UciGoLine, Table) {
         {"go wtime 0 btime 600", board::White, 0},
         {"go wtime -100 btime 600", board::White, -1},
         {"go wtime 600 wtime 1200 btime 1", board::White, 20},
-        {"go wtime 100 winc 5000 btime 100", board::White, 50},
+        {"go wtime 100 winc 5000 btime 100", board::White, 0},
+        {"go wtime 400 winc 5000 btime 100", board::White, 250},
         {"go ponder wtime 6000 btime 6000 movestogo 40", board::White, 100},
         {"go wtime +600 btime 0", board::White, 10},
         {"go wtime 99999999999999999999 btime 600", board::White, 0},
