@@ -120,6 +120,9 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
         }
         // Mate or stalemate on the board: every deeper iteration would say the same.
         if (!result.hasLegalMove) break;
+        // The stop test reads the clock only as the node count grows; a tree that
+        // hardly grows (a side without pieces) could deepen for a long time unseen.
+        if (stopTime != -1 && nowMillis() >= stopTime) break;
     }
     rootRecord.rootDepth = -1;
 

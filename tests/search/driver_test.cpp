@@ -318,3 +318,14 @@ TEST_F(SearchDriver, TimedSearchReportsAndResets) {
             for (Move m : piece) ASSERT_TRUE(m.IsEmpty());
     EXPECT_EQ(killerMoves[0][0].Value, killer.Value);
 }
+
+TEST_F(SearchDriver, TimeIsCheckedAfterEveryIteration) {
+    // Black has nothing to move: every iteration adds a handful of nodes, so the
+    // node count alone would not reach the next clock reading for some 200 depths.
+    Board b = FromFEN("KKK1QN1KB1/8/8/8/8/8/8/8 w - - 0 1");
+    const std::vector<std::string> lines = CaptureSearch(b, nowMillis() - 1000);
+    ASSERT_EQ(lines.size(), 2u);
+    expectInfoLine(lines[0], 1);
+    EXPECT_TRUE(IsLegalText(b, bestMoveText(lines.back()))) << lines.back();
+}
+
