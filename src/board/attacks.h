@@ -23,6 +23,17 @@ inline Bitboard rayDown(uint8_t dir, Square s, Bitboard occupied) {
     return ray ^ Rays[dir][HighestBit((occupied & ray) | Bitboard{1})];
 }
 
+// The ray walk over all four directions of a slider: used directly where BMI2 is
+// missing, and to fill the lookup tables where it is there.
+inline Bitboard walkBishop(Square s, Bitboard occupied) {
+    return rayUp(northWest, s, occupied) | rayUp(northEast, s, occupied) | rayDown(southWest, s, occupied) |
+           rayDown(southEast, s, occupied);
+}
+inline Bitboard walkRook(Square s, Bitboard occupied) {
+    return rayUp(north, s, occupied) | rayUp(east, s, occupied) | rayDown(south, s, occupied) |
+           rayDown(west, s, occupied);
+}
+
 #if defined(__BMI2__)
 // The carry-rippler order of the table fill is the order PEXT numbers the subsets.
 inline Bitboard bishopReach(Square s, Bitboard occupied) {
@@ -34,14 +45,8 @@ inline Bitboard rookReach(Square s, Bitboard occupied) {
     return sliderAttacks[e.offset + _pext_u64(occupied, e.mask)];
 }
 #else
-inline Bitboard bishopReach(Square s, Bitboard occupied) {
-    return rayUp(northWest, s, occupied) | rayUp(northEast, s, occupied) | rayDown(southWest, s, occupied) |
-           rayDown(southEast, s, occupied);
-}
-inline Bitboard rookReach(Square s, Bitboard occupied) {
-    return rayUp(north, s, occupied) | rayUp(east, s, occupied) | rayDown(south, s, occupied) |
-           rayDown(west, s, occupied);
-}
+inline Bitboard bishopReach(Square s, Bitboard occupied) { return walkBishop(s, occupied); }
+inline Bitboard rookReach(Square s, Bitboard occupied) { return walkRook(s, occupied); }
 #endif
 
 }  // namespace detail

@@ -1,5 +1,6 @@
 #include "masks.h"
 
+#include "attacks.h"
 #include "bitboard.h"
 
 namespace board {
@@ -61,22 +62,6 @@ void fillPawnMasks() {
 
 namespace {
 
-// The squares a slider on s reaches along the given directions, stopping at and
-// including the first occupied square: the ray walk, used once per table entry.
-Bitboard walkRays(Square s, Bitboard occupied, const uint8_t (&dirs)[4]) {
-    Bitboard result = 0;
-    for (uint8_t d : dirs) {
-        Bitboard ray = Rays[d][s];
-        result |= ray;
-        const Bitboard blockers = ray & occupied;
-        if (blockers) {
-            const bool up = d == north || d == east || d == northWest || d == northEast;
-            result &= ~Rays[d][up ? LowestBit(blockers) : HighestBit(blockers)];
-        }
-    }
-    return result;
-}
-
 // A ray's last square never blocks anything beyond itself, so it is left out of the mask.
 Bitboard blockerMask(Square s, const uint8_t (&dirs)[4]) {
     Bitboard mask = 0;
@@ -89,7 +74,8 @@ Bitboard blockerMask(Square s, const uint8_t (&dirs)[4]) {
     return mask;
 }
 
-uint32_t fillFamily(SliderEntry (&entries)[64], const uint8_t (&dirs)[4], uint32_t offset) {
+uint32_t fillFamily(SliderEntry (&entries)[64], const uint8_t (&dirs)[4], Bitboard (*walk)(Square, Bitboard),
+                    uint32_t offset) {
     for (int s = 0; s < 64; ++s) {
         const Square square = static_cast<Square>(s);
         const Bitboard mask = blockerMask(square, dirs);
@@ -98,7 +84,7 @@ uint32_t fillFamily(SliderEntry (&entries)[64], const uint8_t (&dirs)[4], uint32
         Bitboard subset = 0;
         uint32_t index = 0;
         do {
-            sliderAttacks[offset + index++] = walkRays(square, subset, dirs);
+            sliderAttacks[offset + index++] = walk(square, subset);
             subset = (subset - mask) & mask;
         } while (subset);
         offset += index;
@@ -111,8 +97,8 @@ uint32_t fillFamily(SliderEntry (&entries)[64], const uint8_t (&dirs)[4], uint32
 void fillSliderTables() {
     const uint8_t rookDirs[4] = {north, south, west, east};
     const uint8_t bishopDirs[4] = {northWest, northEast, southWest, southEast};
-    const uint32_t used = fillFamily(rookSliders, rookDirs, 0);
-    fillFamily(bishopSliders, bishopDirs, used);
+    const uint32_t used = fillFamily(rookSliders, rookDirs, detail::walkRook, 0);
+    fillFamily(bishopSliders, bishopDirs, detail::walkBishop, used);
 }
 
 }  // namespace board

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <limits>
 #include <system_error>
 #include <thread>
 
 #include "search/search.h"
+#include "search/stop.h"
 #include "uci/uci.h"
 
 namespace uci {
@@ -26,10 +26,6 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
     return sum;
 }
 
-int64_t nowMillis() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -87,7 +83,7 @@ void waitForSearch() {
 void HandleGo(const std::vector<std::string>& tokens) {
     waitForSearch();
     // The side to move is read here, before the worker starts moving pieces on the board.
-    const std::optional<int64_t> stop = searchStopTime(tokens, boardUCI.WhiteToMove, nowMillis());
+    const std::optional<int64_t> stop = searchStopTime(tokens, boardUCI.WhiteToMove, search::nowMillis());
     if (!stop) return;
     const int64_t stopTime = *stop;
     try {
