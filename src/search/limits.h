@@ -1,0 +1,51 @@
+// What ends a search and what it reports: one record of limits that every front
+// end fills, and one record per reported line that every front end formats.
+#pragma once
+
+#include <cstdint>
+
+#include "board/move.h"
+#include "board/movelist.h"
+
+namespace search {
+
+// The deepest iteration the driver runs; PVSearch takes its depth as an 8-bit count.
+inline constexpr int MaxSearchDepth = 254;
+
+// The most root lines a MultiPV search reports per depth.
+inline constexpr int MaxMultiPV = 256;
+
+struct SearchLimits {
+    // Absolute stop time in milliseconds since the Unix epoch; -1 for none. A ponder
+    // search starts with -1 and gets its stop time at "ponderhit" (setStopTime).
+    int64_t stopTime = -1;
+    // The deepest iteration to run, 1..MaxSearchDepth.
+    int maxDepth = MaxSearchDepth;
+    // The most nodes this search may make, counted from its start; 0 for no limit.
+    int64_t nodes = 0;
+    // Root lines per depth, 1..MaxMultiPV; 1 is the plain search, node for node.
+    int multiPV = 1;
+    // The root moves to consider; empty (Index 0) for every legal move.
+    board::MoveList searchMoves{};
+};
+
+// One root line of one completed iteration, as the driver hands it to the front end.
+struct SearchInfo {
+    int depth = 0;
+    int selDepth = 0;      // deepest ply below the root that the iteration reached
+    int multiPV = 1;       // 1-based line number
+    int16_t score = 0;     // raw score, from the side to move's point of view
+    uint8_t bound = 0;     // TTExact, TTLowerBound or TTUpperBound
+    int mateMoves = 0;     // 0: no mate; N > 0: the side to move mates in N; -N: it is mated in N
+    int64_t totalNodes = 0;  // the board's node count (counted since "position")
+    int64_t nodes = 0;       // nodes of this search
+    int64_t timeMs = 0;      // since the search started
+    int hashfull = 0;        // permille of the table used by this search
+    const board::Move* pv = nullptr;  // legal move after legal move; empty when the root has no legal move
+    int pvLength = 0;
+};
+
+// Called on the search worker once per line of every completed iteration.
+using InfoSink = void (*)(const SearchInfo& info);
+
+}  // namespace search
