@@ -146,14 +146,13 @@ std::string Board::ParseFEN(const std::string& fen) {
 
     if (fields.size() >= 5) {
         const std::string& clock = fields[4];
+        // Leading zeros may run on for any length; the value stops growing once it is
+        // past 255, so no length of digits can wrap it back into range.
+        const bool digits = clock.find_first_not_of("0123456789") == std::string::npos;
         unsigned value = 0;
-        bool ok = !clock.empty() && clock.size() <= 3;
-        for (char ch : clock) {
-            if (ch < '0' || ch > '9') ok = false;
-            else value = value * 10 + static_cast<unsigned>(ch - '0');
-        }
-        if (!ok || value > 255) {
-            const bool digits = clock.find_first_not_of("0123456789") == std::string::npos;
+        for (char ch : clock)
+            if (digits && value <= 255) value = value * 10 + static_cast<unsigned>(ch - '0');
+        if (clock.empty() || !digits || value > 255) {
             const std::string reason = digits ? "value out of range" : "invalid syntax";
             return "error parsing HalfmoveClock from FEN: parsing \"" + clock + "\": " + reason;
         }
@@ -173,10 +172,12 @@ std::string Board::ParseFEN(const std::string& fen) {
         } else {
             const uint8_t code = charToPiece(c);
             const uint8_t square = static_cast<uint8_t>(file + 8 * rank);
-            // A rank that runs past its end can reach a square placed before: the later
-            // piece takes it, so no square ever holds two pieces.
-            for (auto& colour : Bitboards)
-                for (Bitboard& pieces : colour) pieces &= ~SquareBit(square);
+            // A rank that runs past its end can reach a square placed before: a later
+            // piece takes it, so no square ever holds two pieces. An unknown character
+            // places nothing, so it leaves the square as it is.
+            if (code != 0)
+                for (auto& colour : Bitboards)
+                    for (Bitboard& pieces : colour) pieces &= ~SquareBit(square);
             if (code <= 7) Bitboards[White][code] = SetBit(Bitboards[White][code], square);
             else Bitboards[Black][code - 7] = SetBit(Bitboards[Black][code - 7], square);
             ++file;
@@ -194,10 +195,13 @@ std::string Board::ParseFEN(const std::string& fen) {
 
     if (fields[3] != "-") Enpassant = StringToSquare(fields[3]).square;
     // An en-passant square whose pawn is missing is dropped: taking such a capture
-    // back would put a pawn on the board that was never there.
+    // back would put a pawn on the board that was never there. So is one that a piece
+    // stands on: the capturing pawn would land on it and share the square.
     if (Enpassant != 0) {
         const int victim = WhiteToMove == White ? Enpassant - 8 : Enpassant + 8;
-        if (victim < 0 || victim > 63 || !(Bitboards[GetEnemyColor()][Pawn] & (Bitboard{1} << victim)))
+        const Bitboard placed = GetAll(White) | GetAll(Black);
+        if (victim < 0 || victim > 63 || !(Bitboards[GetEnemyColor()][Pawn] & (Bitboard{1} << victim)) ||
+            (placed & SquareBit(Enpassant)))
             Enpassant = 0;
     }
 

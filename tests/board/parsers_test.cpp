@@ -33,13 +33,25 @@ TEST_F(Parsers, FieldsAndTolerance) {
     EXPECT_EQ(ep.Enpassant, E3);
     EXPECT_EQ(ep.HalfmoveClock, 7);
     EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/8/4K3 b - z9 0 1").Enpassant, 0);
-    // A square is kept on any rank as long as the pawn it names stands behind it.
-    EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/4P3/4K3 b - e1 0 1").Enpassant, E1);
+    // A square is kept on any rank as long as the pawn it names stands behind it
+    // and the square itself is empty.
+    EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/4P3/3K4 b - e1 0 1").Enpassant, E1);
     // Without that pawn it is dropped.
     for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
                             "4k3/8/8/8/8/8/8/4K3 b - h8 0 1", "4k3/8/8/8/8/8/8/4K3 w - a1 0 1",
                             "4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1"})
         EXPECT_EQ(FromFEN(fen).Enpassant, 0) << fen;
+    // So is a square that something stands on: the capture would land on that piece.
+    // Perft of these positions, checked against another engine, is in perft.epd.
+    for (const char* fen : {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/8/3Pp3/3N4/8/4K3 b - d3 0 1",
+                            "4k3/8/3B4/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/8/8/8/4P3/4K3 b - e1 0 1"}) {
+        const Board b = FromFEN(fen);
+        EXPECT_EQ(b.Enpassant, 0) << fen;
+        Board plain = FromFEN(fen);
+        plain.Enpassant = 0;
+        plain.calcZobristHash();
+        EXPECT_EQ(b.Hash, plain.Hash) << fen;
+    }
 
     Board rights = FromFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkqX - 0 1");
     EXPECT_EQ(rights.Castling, 15);
@@ -67,6 +79,13 @@ TEST_F(Parsers, PlacementPastTheEdges) {
     Board unknown = FromFEN("x3k3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(unknown.occupied, Squares({E1, E8}));
     EXPECT_EQ(unknown.Bitboards[White][None], Squares({A8}));
+    // Nor does it erase a piece already placed on the square it wraps onto.
+    Board overKing = FromFEN("k7/8x/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(overKing.Bitboards[Black][King], Squares({A8}));
+    EXPECT_EQ(overKing.occupied, Squares({A8, E1}));
+    Board overPawn = FromFEN("4k3/8/8/8/8/8/P7/4K2R\u00e9 w K - 0 1");
+    EXPECT_EQ(overPawn.Bitboards[White][Pawn], Squares({A2}));
+    EXPECT_EQ(overPawn.occupied, Squares({A2, E1, H1, E8}));
     // A multi-byte character is one code point: it advances the file once.
     Board utf8 = FromFEN("\u00e9k6/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(utf8.Bitboards[Black][King], Squares({B8}));
@@ -87,6 +106,17 @@ TEST_F(Parsers, FenErrors) {
          Black},
         {"4k3/8/8/8/8/8/8/4K3 b - - ten 1",
          "error parsing HalfmoveClock from FEN: parsing \"ten\": invalid syntax", Black},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0256 1",
+         "error parsing HalfmoveClock from FEN: parsing \"0256\": value out of range", Black},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 99999999999999999999999 1",
+         "error parsing HalfmoveClock from FEN: parsing \"99999999999999999999999\": value out of range", Black},
+        // Would wrap to 0 in 64-bit arithmetic.
+        {"4k3/8/8/8/8/8/8/4K3 b - - 18446744073709551616 1",
+         "error parsing HalfmoveClock from FEN: parsing \"18446744073709551616\": value out of range", Black},
+        {"4k3/8/8/8/8/8/8/4K3 b - - +5 1", "error parsing HalfmoveClock from FEN: parsing \"+5\": invalid syntax",
+         Black},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0000000000000000000000x 1",
+         "error parsing HalfmoveClock from FEN: parsing \"0000000000000000000000x\": invalid syntax", Black},
     };
     for (const auto& c : cases) {
         Board b{};
@@ -94,9 +124,21 @@ TEST_F(Parsers, FenErrors) {
         EXPECT_EQ(b.WhiteToMove, c.side) << c.fen;
         EXPECT_EQ(b.occupied | b.GetAll(White) | b.GetAll(Black), 0u) << "no piece placed: " << c.fen;
     }
-    Board b{};
-    EXPECT_EQ(b.ParseFEN("4k3/8/8/8/8/8/8/4K3 b - - 255 1"), "");
-    EXPECT_EQ(b.HalfmoveClock, 255);
+}
+
+TEST_F(Parsers, HalfmoveClockDigits) {
+    // Any digits-only text worth 0..255 is read, however many leading zeros it has.
+    struct Case {
+        const char* clock;
+        int value;
+    } cases[] = {{"0", 0},       {"255", 255},  {"0000", 0}, {"0255", 255}, {"007", 7},
+                 {"00000000000000000000000000000000000000042", 42}};
+    for (const auto& c : cases) {
+        Board b{};
+        EXPECT_EQ(b.ParseFEN(std::string("4k3/8/8/8/8/8/8/4K3 b - - ") + c.clock + " 1"), "") << c.clock;
+        EXPECT_EQ(b.HalfmoveClock, c.value) << c.clock;
+        EXPECT_EQ(b.occupied, Squares({E1, E8})) << c.clock;
+    }
 }
 
 TEST_F(Parsers, SquareText) {

@@ -191,12 +191,16 @@ TEST_F(UciEndToEnd, SearchReportsAndPlaysALegalMove) {
         Lines moves;
     };
     const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string zeroClock = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0000 1";
     const Case cases[] = {
         {"position startpos", startFEN, {}},
         {"position startpos moves e2e4", startFEN, {"e2e4"}},
         {"position fen " + kiwipete, kiwipete, {}},
         {"position fen " + kiwipete + " moves e1g1 e8c8", kiwipete, {"e1g1", "e8c8"}},
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", startFEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}},
+        // Clocks written with leading zeros, as some interfaces pad them.
+        {"position fen " + zeroClock, zeroClock, {}},
+        {"position fen " + zeroClock + " moves e2e4", zeroClock, {"e2e4"}},
     };
     for (const auto& c : cases) {
         engine.SendLine(c.position);
