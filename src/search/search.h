@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "search/limits.h"
 
 namespace search {
-
-// The depth loop ends before 255: PVSearch takes its depth as an 8-bit count.
-inline constexpr int MaxSearchDepth = 254;
 
 // Searches b until stopTime (milliseconds since the Unix epoch; -1 for none), printing
 // one "info" line per completed depth and then the "bestmove" line; resets the
@@ -25,7 +23,11 @@ struct SearchResult {
     bool hasLegalMove;        // whether the side to move has any legal move
     int completedDepth;       // the last iteration that finished in time, 0 if none
     int16_t score;            // that iteration's score
+    board::Move ponderMove{};  // the PV's second move, 0 when it has none
 };
+
+// The iterations under limits, one call of sink per reported line; no bestmove, no reset.
+SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sink);
 
 // The iterations of SearchWithStopTime, for depths 1..maxDepth, without the final
 // line and without the reset: the bench and the tests run it depth-limited.

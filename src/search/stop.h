@@ -40,6 +40,13 @@ inline bool isTimeToStop(int64_t nodes) {
     return false;
 }
 
+// Any thread: ends the running search at its next stop test.
+inline void requestStop() { Stopped.store(true, std::memory_order_relaxed); }
+// Any thread: a new stop time for the running search.
+inline void setStopTime(int64_t stopTime) { StopTime.store(stopTime, std::memory_order_relaxed); }
+// The command thread, before it starts a worker: a stop left from before is cleared.
+inline void prepareSearch() { Stopped.store(false, std::memory_order_relaxed); }
+
 // Starts the count of blocks from the node count a search begins with.
 inline void startClockBlocks(int64_t nodes) { lastClockBlock = nodes >> 11; }
 
