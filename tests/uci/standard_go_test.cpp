@@ -125,7 +125,9 @@ TEST_F(UciStandardGo, ClockBudget) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(uci::clockBudget(c.clock, c.movesToGo, c.toMove), c.expected) << c.name;
-        if (c.movesToGo == 0) EXPECT_EQ(uci::clockBudget(c.clock, 0, c.toMove), uci::timeBudget(c.clock, c.toMove));
+        if (c.movesToGo == 0) {
+            EXPECT_EQ(uci::clockBudget(c.clock, 0, c.toMove), uci::timeBudget(c.clock, c.toMove));
+        }
     }
 }
 
