@@ -1,6 +1,5 @@
 #include "uci/worker.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -33,8 +32,6 @@ bool pondering = false;
 
 // Written before a worker starts, read by it: its lines carry "multipv" when > 1.
 int reportedLines = 1;
-// The stop time that "ponderhit" gave, -1 before; the worker makes sure the search has it.
-std::atomic<int64_t> ponderhitStopTime{-1};
 
 void markDone() {
     {
@@ -54,10 +51,6 @@ void releaseBestmove(bool hold) {
 }
 
 void reportLine(const search::SearchInfo& info) {
-    // A "ponderhit" that came before the search set its own stop time of -1 would
-    // be lost; after every depth the worker gives the search that stop time again.
-    const int64_t hitStop = ponderhitStopTime.load(std::memory_order_relaxed);
-    if (hitStop != -1 && search::StopTime.load(std::memory_order_relaxed) == -1) search::setStopTime(hitStop);
     search::WriteLine(formatInfo(info, reportedLines > 1));
 }
 
@@ -101,7 +94,6 @@ void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.limits.multiPV;
     budgetAfterHit = planned.budgetAfterPonderhit;
     holdAfterHit = planned.holdBestmove;
-    ponderhitStopTime.store(-1, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         pondering = planned.ponder;
@@ -125,11 +117,8 @@ void ponderHit() {
         std::lock_guard<std::mutex> lock(stateMutex);
         if (!pondering || workerDone) return;
         pondering = false;
-        if (budgetAfterHit >= 0) {
-            const int64_t stopTime = stopTimeAt(search::nowMillis(), budgetAfterHit);
-            ponderhitStopTime.store(stopTime, std::memory_order_relaxed);
-            search::setStopTime(stopTime);
-        }
+        // The search keeps a stop time of -1 from its limits to itself, so this one holds.
+        if (budgetAfterHit >= 0) search::setStopTime(stopTimeAt(search::nowMillis(), budgetAfterHit));
         holdBestmove = holdAfterHit;
     }
     stateChanged.notify_all();
