@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "evaluation/weights.h"
 #include "search/transpositionTable.h"
 
 namespace uci {
@@ -9,7 +10,10 @@ namespace uci {
 std::string formatInfo(const search::SearchInfo& info, bool withMultiPV) {
     std::string line = "info depth " + std::to_string(info.depth) + " seldepth " + std::to_string(info.selDepth);
     if (withMultiPV) line += " multipv " + std::to_string(info.multiPV);
-    if (info.mateMoves != 0) line += " score mate " + std::to_string(info.mateMoves);
+    // A line without moves whose score lies beyond every static score is a root that
+    // is mated already: interfaces know that as "mate 0".
+    const bool matedRoot = info.pvLength == 0 && info.score < -evaluation::maxStaticScore;
+    if (info.mateMoves != 0 || matedRoot) line += " score mate " + std::to_string(info.mateMoves);
     else line += " score cp " + std::to_string(info.score);
     if (info.bound == search::TTLowerBound) line += " lowerbound";
     else if (info.bound == search::TTUpperBound) line += " upperbound";

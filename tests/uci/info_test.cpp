@@ -61,8 +61,12 @@ TEST_F(UciInfoLines, InfoTable) {
          "info depth 4 seldepth 7 score mate -1 nodes 900 nps 300000 hashfull 17 time 3 pv e2e4 e7e5"},
         {"no time passed: nps over one millisecond", info(1, 0, 0, search::TTExact, 20, 0, 1), false,
          "info depth 1 seldepth 4 score cp 0 nodes 20 nps 20000 hashfull 17 time 0 pv e2e4"},
-        {"no move: no pv", info(1, 0, 0, search::TTExact, 1, 0, 0), false,
+        {"stalemated root: no pv", info(1, 0, 0, search::TTExact, 1, 0, 0), false,
          "info depth 1 seldepth 4 score cp 0 nodes 1 nps 1000 hashfull 17 time 0"},
+        {"mated root", info(1, -32700, 0, search::TTExact, 1, 0, 0), false,
+         "info depth 1 seldepth 4 score mate 0 nodes 1 nps 1000 hashfull 17 time 0"},
+        {"a losing score with moves stays in centipawns", info(2, -29000, 0, search::TTExact, 1, 0, 1), false,
+         "info depth 2 seldepth 5 score cp -29000 nodes 1 nps 1000 hashfull 17 time 0 pv e2e4"},
     };
     for (const auto& c : cases) EXPECT_EQ(uci::formatInfo(c.info, c.withMultiPV), c.expected) << c.name;
 }

@@ -317,7 +317,13 @@ TEST_F(UciStandard, NoLegalMove) {
         SCOPED_TRACE(fen);
         engine.SendLine("position fen " + fen);
         engine.SendLine("go depth 3");
-        EXPECT_EQ(awaitSearch({fen, {}}).best, "0000");
+        const SearchOutput limited = awaitSearch({fen, {}});
+        EXPECT_EQ(limited.best, "0000");
+        ASSERT_FALSE(limited.infos.empty());
+        for (const Info& info : limited.infos) {
+            EXPECT_EQ(info.score, fen == matedFEN ? "mate 0" : "cp 0");
+            EXPECT_TRUE(info.pv.empty());
+        }
 
         engine.SendLine("go infinite");
         expectStillSearching("infinite search of a finished game");
