@@ -71,12 +71,16 @@ async function within(promise, ms, what) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Replays moves that were already checked (or are fixtures) without the full
+// legal-move generation per ply, which long games cannot afford per info line.
 function chessAt(fen, moves = []) {
   const chess = fen === 'startpos' || !fen ? new Chess() : new Chess(fen);
   for (const m of moves) {
-    const legal = findLegalMove(chess, m);
-    if (!legal) throw new Error(`fixture move ${m} is illegal in ${chess.fen()}`);
-    chess.move({ from: legal.from, to: legal.to, promotion: legal.promotion });
+    try {
+      chess.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] });
+    } catch (e) {
+      throw new Error(`move ${m} is illegal in ${chess.fen()}`);
+    }
   }
   return chess;
 }
@@ -84,7 +88,7 @@ function chessAt(fen, moves = []) {
 // Plays a list of long-algebraic moves from a position; returns the first one
 // that is not legal (with where), or null when the whole line is legal.
 function firstIllegal(fen, moves, line) {
-  const chess = chessAt(fen, moves);
+  const chess = new Chess(chessAt(fen, moves).fen());
   for (const [i, m] of line.entries()) {
     const legal = findLegalMove(chess, m);
     if (!legal) return { index: i, move: m, fen: chess.fen() };

@@ -67,10 +67,11 @@ async function waitForLine(tap, from, re, ms, what) {
 
 // Every pv the search reported must be a legal line from the searched position.
 function assertInfoLegal(fen, moves, infos) {
+  const root = K.chessAt(fen, moves).fen();
   for (const info of infos) {
     if (info.pv === undefined) continue;
     const line = info.pv.trim().split(/\s+/);
-    const bad = K.firstIllegal(fen, moves, line);
+    const bad = K.firstIllegal(root, [], line);
     assert.equal(bad, null, `pv "${info.pv}" has illegal move ${bad && bad.move} at ${bad && bad.fen}`);
   }
 }
