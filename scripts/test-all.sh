@@ -8,7 +8,8 @@
 #   scripts/test-all.sh quick      the Release build's tests only
 #
 # FUZZ_SECONDS (default 60) bounds each fuzz target; GAMES (default 24) and GAMES_SLOW
-# (default 8) set the self-play games at 200+10 ms and 2000+20 ms.
+# (default 8) set the self-play games at 200+10 ms and 2000+20 ms; GAMES_STANDARD
+# (default 24) the standard-dialect games with stop and ponder traffic.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +42,18 @@ node tests/e2e/referee.js --engine build/kestrum --games "${GAMES_SLOW:-8}" --tc
 node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-24}" --tc 200+10 --seed 2 --concurrency 2
 # The sanitized engine too: slower, so a slower clock.
 ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestrum --games 4 --tc 4000+40 --seed 3 --concurrency 2
+
+step "Real clients: node-uci in both dialects, polyglot's xboard side"
+# The clients' own packages: node-uci from the lock file, polyglot from Debian (in /usr/games).
+[ -d tests/e2e/node_modules/node-uci ] || (cd tests/e2e && npm ci --no-audit --no-fund)
+export PATH="$PATH:/usr/games"
+KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
+KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
+
+step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
+node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
+    --option Ponder=true --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 \
+    --games "${GAMES_STANDARD:-24}" --max-plies 120 --seed 5 --concurrency 2
 
 step "Fuzzing (bounded)"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

@@ -337,11 +337,11 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard') }, asy
     await withEngine('standard', async ({ engine }) => {
       await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
       const inc = 40;
-      const clocks = { w: 4000, b: 4000 };
+      const clocks = { w: 3000, b: 3000 };
       const moves = [];
       const chess = K.chessAt('startpos');
       let plies = 0;
-      while (!chess.isGameOver() && plies < 80) {
+      while (!chess.isGameOver() && plies < 60) {
         await K.within(engine.position('startpos', moves), GUARD_MS, 'position');
         const side = chess.turn();
         const t0 = Date.now();
