@@ -241,6 +241,35 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard') }, asy
     });
   });
 
+  await t.test('MultiPV 3 reports three distinct legal lines per depth, best first', async () => {
+    await withEngine('standard', async ({ engine }) => {
+      await K.within(engine.setoption('MultiPV', '3'), GUARD_MS, 'setoption MultiPV 3');
+      for (const p of [POSITIONS[0], POSITIONS[2]]) {
+        await K.within(engine.position(p.fen, p.moves), GUARD_MS, 'position');
+        const r = await K.within(engine.go({ depth: 4 }), GUARD_MS * 2, `go depth 4 (${p.name})`);
+        assertResultLegal(p.fen, p.moves, r);
+        for (let depth = 1; depth <= 4; depth++) {
+          const lines = r.info.filter((i) => i.pv !== undefined && i.depth === depth);
+          assert.deepEqual(lines.map((i) => i.multipv).sort(), [1, 2, 3], `${p.name} depth ${depth}: multipv 1..3`);
+          const firsts = new Set(lines.map((i) => i.pv.split(' ')[0]));
+          assert.equal(firsts.size, 3, `${p.name} depth ${depth}: three different first moves`);
+          const byRank = lines.slice().sort((a, b) => a.multipv - b.multipv);
+          for (let k = 1; k < byRank.length; k++) {
+            if (byRank[k].score.unit === 'cp' && byRank[k - 1].score.unit === 'cp') {
+              assert.ok(byRank[k - 1].score.value >= byRank[k].score.value, `${p.name} depth ${depth}: line ${k} not worse than line ${k + 1}`);
+            }
+          }
+          if (depth === 4) assert.equal(r.bestmove, byRank[0].pv.split(' ')[0], 'bestmove is the first line\'s move');
+        }
+      }
+      await K.within(engine.setoption('MultiPV', '1'), GUARD_MS, 'setoption MultiPV 1');
+      await K.within(engine.position('startpos'), GUARD_MS, 'position');
+      const single = await K.within(engine.go({ depth: 3 }), GUARD_MS, 'go depth 3');
+      assert.ok(single.info.filter((i) => i.pv !== undefined).every((i) => i.multipv === undefined || i.multipv === 1),
+        'back to one line');
+    });
+  });
+
   await t.test('go movetime, nodes, clocks, movestogo and searchmoves give legal moves', async () => {
     await withEngine('standard', async ({ engine }) => {
       const p = POSITIONS[1];
