@@ -179,6 +179,9 @@ function checkThinking(lines, roots, what) {
   return parsed;
 }
 
+// Matches a thinking line of at least this depth.
+const depthAtLeast = (n) => ({ test: (line) => { const t = parseThinking(line); return Boolean(t && t.depth >= n); } });
+
 function moveOf(line) {
   const m = /^move (\S+)$/.exec(line);
   return m ? m[1] : null;
@@ -229,7 +232,7 @@ test('polyglot: "?" moves now during a long st search', async () => {
     s.send('st 60');
     const mark = s.mark();
     s.send('go');
-    await s.waitFor(/^\s*[3-9]\d*\s+[+-]?\d+\s/, GUARD_MS, 'thinking at depth 3+', mark);
+    await s.waitFor(depthAtLeast(3), GUARD_MS, 'thinking at depth 3+', mark);
     s.send('?');
     const reply = moveOf(await s.waitFor(/^move /, 5000, 'move after "?"', mark));
     assert.ok(K.isLegal('startpos', moves, reply), `move ${reply} legal`);
@@ -248,7 +251,7 @@ test('polyglot: analyze, a move during analysis, exit, and no move is ever playe
     s.send('post');
     let mark = s.mark();
     s.send('analyze');
-    await s.waitFor(/^\s*[4-9]\d*\s+[+-]?\d+\s/, GUARD_MS, 'analysis at depth 4+', mark);
+    await s.waitFor(depthAtLeast(4), GUARD_MS, 'analysis at depth 4+', mark);
     const first = checkThinking(s.since(mark), [fen], 'analyze');
     assert.ok(first.length >= 3, 'several analysis lines');
 
@@ -257,7 +260,7 @@ test('polyglot: analyze, a move during analysis, exit, and no move is ever playe
     chess.move({ from: played.from, to: played.to });
     mark = s.mark();
     s.send('usermove e2a6');
-    await s.waitFor(/^\s*[3-9]\d*\s+[+-]?\d+\s/, GUARD_MS, 'analysis of the new position', mark);
+    await s.waitFor(depthAtLeast(3), GUARD_MS, 'analysis of the new position', mark);
     s.send('exit');
     s.send('ping 5');
     await s.waitFor(/^pong 5$/, GUARD_MS, 'pong after exit', mark);
