@@ -7,6 +7,7 @@
 #include "board/perft.h"
 #include "search/bench.h"
 #include "search/transpositionTable.h"
+#include "uci/dialect.h"
 #include "uci/uci.h"
 
 namespace {
@@ -17,6 +18,7 @@ void printHelp() {
         "\n"
         "Usage:\n"
         "  kestrum                 run the UCI command loop on standard input and output\n"
+        "  kestrum --standard-uci  the same, speaking standard UCI as interfaces expect it\n"
         "  kestrum perft DEPTH [FEN]\n"
         "                          count the leaves of the legal move tree (start position by default)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
             printHelp();
+            return 0;
+        }
+        if (std::strcmp(argv[1], "--standard-uci") == 0 && argc == 2) {
+            uci::setDialect(uci::Dialect::Standard);
+            search::prepareTranspositionTable();
+            uci::StartUCI();
             return 0;
         }
         if (std::strcmp(argv[1], "--version") == 0) {

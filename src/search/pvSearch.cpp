@@ -56,6 +56,11 @@ int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth) {
             if (score > a) score = -PVSearch(b, childAlpha, static_cast<int16_t>(-a), childDepth);
         }
         b.UnMakeMove(move);
+        // A stopped child returned 0 without a search: at the root that 0 must not
+        // take the answer from a move searched before it. (The first move tried, the
+        // best by ordering, stands when none was.) Read the flag only, so the clock is
+        // read as before.
+        if (isRoot && hasLegalMove && Stopped.load(std::memory_order_relaxed)) return 0;
 
         if (score >= beta) {
             if (isRoot) {

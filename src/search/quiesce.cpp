@@ -8,6 +8,7 @@ namespace search {
 
 int16_t Quiesce(board::Board& b, int16_t alpha, int16_t beta) {
     if (isTimeToStop(b.Nodes)) return 0;
+    if (b.Ply > deepestPly) deepestPly = b.Ply;
 
     const int standPat = evaluation::Evaluate(b);
     if (standPat >= beta) return beta;

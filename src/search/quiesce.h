@@ -12,6 +12,10 @@ inline constexpr int16_t deltaPruning = 200;
 
 inline bool deltaPruned(int score, int alpha) { return score < alpha - deltaPruning; }
 
+// The deepest ply a quiescence node has reached; the driver sets it to the root's
+// ply before each iteration. Kept by the worker only.
+inline int16_t deepestPly = 0;
+
 int16_t Quiesce(board::Board& b, int16_t alpha, int16_t beta);
 
 }  // namespace search

@@ -9,6 +9,7 @@
 #include "search/killerMoves.h"
 #include "search/output.h"
 #include "search/pvSearch.h"
+#include "search/rootSearch.h"
 #include "search/stop.h"
 #include "search/transpositionTable.h"
 
@@ -77,7 +78,7 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
     startClockBlocks(b.Nodes);
 
     const board::Move fallback = firstLegalMove(b);
-    SearchResult result{board::Move{}, !fallback.IsEmpty(), 0, 0};
+    SearchResult result{board::Move{}, board::Move{}, !fallback.IsEmpty(), 0, 0};
     board::Move interrupted{};  // the root's best move of an iteration cut short
 
     rootRecord.rootPly = b.Ply;
@@ -85,50 +86,63 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
     for (int depth = 1; depth <= maxDepth; ++depth) {
         // Stop deepening before the unmake stack could run full.
         if (!depthFits(b, depth)) break;
-        rootRecord.rootDepth = depth;
-        rootRecord.bestMove = board::Move{};
-        rootRecord.flag = TTExact;
-
-        const int16_t score = PVSearch(b, -Inf, Inf, static_cast<uint8_t>(depth));
-        if (isTimeToStop(b.Nodes)) {
-            interrupted = rootRecord.bestMove;
+        RootIteration root;
+        if (!searchRoot(b, depth, fallback, root)) {
+            interrupted = root.move;
             break;
         }
         const int64_t elapsed = nowMillis() - startTime;
 
-        // The root's slot may hold another position that won it; then the root's own
-        // result answers.
-        const TranspositionTable slot = ttSlot(b.Hash);
-        board::Move move = rootRecord.bestMove;
-        uint8_t flag = rootRecord.flag;
-        if (slot.Hash == b.Hash && isLegalMove(b, slot.BestMove)) {
-            move = slot.BestMove;
-            flag = slot.Flag;
-        }
-        if (!isLegalMove(b, move)) move = fallback;
-
-        result.bestMove = move;
+        result.bestMove = root.move;
         result.completedDepth = depth;
-        result.score = score;
+        result.score = root.score;
         if (sink != nullptr) {
             char line[160];
-            const std::string text = result.hasLegalMove ? move.MoveToString() : "0000";
+            const std::string text = result.hasLegalMove ? root.move.MoveToString() : "0000";
             const int length =
                 std::snprintf(line, sizeof line, "info depth %d score %s %d nodes %" PRId64 " time %" PRId64 " pv %s",
-                              depth, kindWord(flag), score, b.Nodes, elapsed, text.c_str());
+                              depth, kindWord(root.flag), root.score, b.Nodes, elapsed, text.c_str());
             if (length > 0) sink(std::string_view(line, std::min(static_cast<size_t>(length), sizeof line - 1)));
         }
         // Mate or stalemate on the board: every deeper iteration would say the same.
         if (!result.hasLegalMove) break;
-        // The stop test reads the clock only as the node count grows; a tree that
-        // hardly grows (a side without pieces) could deepen for a long time unseen.
-        if (stopTime != -1 && nowMillis() >= stopTime) break;
+        if (clockRanOut()) break;
     }
     rootRecord.rootDepth = -1;
 
     // Nothing completed: the interrupted root's best so far, else the first legal move.
     if (result.completedDepth == 0) result.bestMove = isLegalMove(b, interrupted) ? interrupted : fallback;
     return result;
+}
+
+bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out) {
+    rootRecord.rootDepth = depth;
+    rootRecord.bestMove = board::Move{};
+    rootRecord.flag = TTExact;
+
+    out.score = PVSearch(b, -Inf, Inf, static_cast<uint8_t>(depth));
+    if (isTimeToStop(b.Nodes)) {
+        out.move = rootRecord.bestMove;
+        return false;
+    }
+    // The root's slot may hold another position that won it; then the root's own
+    // result answers.
+    const TranspositionTable slot = ttSlot(b.Hash);
+    out.move = rootRecord.bestMove;
+    out.flag = rootRecord.flag;
+    if (slot.Hash == b.Hash && isLegalMove(b, slot.BestMove)) {
+        out.move = slot.BestMove;
+        out.flag = slot.Flag;
+    }
+    if (!isLegalMove(b, out.move)) out.move = fallback;
+    return true;
+}
+
+bool clockRanOut() {
+    // The stop test reads the clock only as the node count grows; a tree that
+    // hardly grows (a side without pieces) could deepen for a long time unseen.
+    const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
+    return stopTime != -1 && nowMillis() >= stopTime;
 }
 
 std::string BestMoveLine(const SearchResult& result) {

@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "search/limits.h"
 
 namespace search {
-
-// The depth loop ends before 255: PVSearch takes its depth as an 8-bit count.
-inline constexpr int MaxSearchDepth = 254;
 
 // Searches b until stopTime (milliseconds since the Unix epoch; -1 for none), printing
 // one "info" line per completed depth and then the "bestmove" line; resets the
@@ -22,6 +20,7 @@ using LineSink = void (*)(std::string_view line);
 
 struct SearchResult {
     board::Move bestMove{};   // a legal move of the root, or 0 when it has none
+    board::Move ponderMove{};  // the second move of bestMove's line, 0 when the line is shorter
     bool hasLegalMove;        // whether the side to move has any legal move
     int completedDepth;       // the last iteration that finished in time, 0 if none
     int16_t score;            // that iteration's score
@@ -30,6 +29,18 @@ struct SearchResult {
 // The iterations of SearchWithStopTime, for depths 1..maxDepth, without the final
 // line and without the reset: the bench and the tests run it depth-limited.
 SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, LineSink sink);
+
+// The iterations for a front end that formats its own lines: depths 1..limits.maxDepth
+// until a limit ends the search, handing each line of every completed depth to sink
+// (nullptr: none). Prints nothing and leaves the tables as they are: the caller
+// answers and then calls restartSearch. With one line and no searchMoves it searches
+// exactly as RunIterations does.
+SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sink);
+
+// Moves to mate from the root for a score of a root at rootPly: N > 0 when the side
+// to move mates in N, -N when it is mated in N, 0 for no mate (and for a root that
+// is already mated).
+int mateMoves(int16_t score, int rootPly);
 
 // "bestmove" and the move text after two spaces; 0000 when there is no legal move.
 std::string BestMoveLine(const SearchResult& result);

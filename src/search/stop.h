@@ -1,16 +1,18 @@
-// The stop test every search node asks first: has the stop time passed?
+// The stop test every search node asks first: has a limit been reached?
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 namespace search {
 
 // Absolute stop time in milliseconds since the Unix epoch; -1 for no limit.
-// Written by the search worker; atomic so that other threads may look at it.
+// Atomic: "ponderhit" gives a running search its stop time from the command thread.
 inline std::atomic<int64_t> StopTime{-1};
-// Once set it stays set until restartSearch.
+// Once set it stays set until restartSearch or prepareSearch; "stop" sets it from
+// the command thread.
 inline std::atomic<bool> Stopped{false};
 
 inline int64_t nowMillis() {
@@ -19,8 +21,17 @@ inline int64_t nowMillis() {
         .count();
 }
 
-// The 2048-node block of the count at the last clock reading, kept by the worker.
-inline int64_t lastClockBlock = 0;
+inline constexpr int64_t noNodeLimit = std::numeric_limits<int64_t>::max();
+
+// Kept by the worker only. The count at which the stop test next looks past the
+// flag: the start of the next block of 2048 nodes, or the node limit when that
+// comes first. One compare on the hot path covers both limits.
+inline int64_t nextStopCheck = 2048;
+// The count at which the search stops; noNodeLimit for none.
+inline int64_t nodeLimit = noNodeLimit;
+
+// The slow half of the stop test: the node limit, then the clock once per block.
+bool reachedStopCheck(int64_t nodes);
 
 // Reads the clock once per 2048 nodes: when the count has entered a block of 2048
 // since the last reading. Testing for an exact multiple instead would miss every
@@ -29,18 +40,27 @@ inline int64_t lastClockBlock = 0;
 // search would then run on past its stop time.
 inline bool isTimeToStop(int64_t nodes) {
     if (Stopped.load(std::memory_order_relaxed)) return true;
-    const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
-    if (stopTime != -1 && (nodes >> 11) != lastClockBlock) {
-        lastClockBlock = nodes >> 11;
-        if (nowMillis() >= stopTime) {
-            Stopped.store(true, std::memory_order_relaxed);
-            return true;
-        }
-    }
-    return false;
+    if (nodes < nextStopCheck) return false;
+    return reachedStopCheck(nodes);
 }
 
-// Starts the count of blocks from the node count a search begins with.
-inline void startClockBlocks(int64_t nodes) { lastClockBlock = nodes >> 11; }
+// Starts the blocks and the node limit (0: none) from the count a search begins with.
+void startStopChecks(int64_t nodes, int64_t maxNodes);
+
+// Starts the count of blocks from the node count a search begins with; no node limit.
+inline void startClockBlocks(int64_t nodes) { startStopChecks(nodes, 0); }
+
+// Any thread: ends the running search at its next stop test.
+inline void requestStop() { Stopped.store(true, std::memory_order_relaxed); }
+
+// Any thread: the running search stops at t (milliseconds since the Unix epoch).
+inline void setStopTime(int64_t t) { StopTime.store(t, std::memory_order_relaxed); }
+
+// The command thread, before it starts a worker: a "stop" that arrived after the
+// last search ended must not end the next one at once.
+inline void prepareSearch() {
+    Stopped.store(false, std::memory_order_relaxed);
+    StopTime.store(-1, std::memory_order_relaxed);
+}
 
 }  // namespace search

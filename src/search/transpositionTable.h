@@ -65,6 +65,13 @@ inline void recordHash(uint64_t hash, int16_t value, uint8_t depth, uint8_t flag
 inline board::Move GetBestMove(uint64_t hash) { return ttSlot(hash).BestMove; }
 inline uint8_t GetFlagScore(uint64_t hash) { return ttSlot(hash).Flag; }
 
+// Permille of the first 1000 slots that the current search has written.
+inline int hashfull() {
+    int used = 0;
+    for (uint64_t i = 0; i < 1000; ++i) used += transpositionTable[i].generation == ttGeneration;
+    return used;
+}
+
 // Empties every slot.
 void clearTranspositionTable();
 

@@ -4,11 +4,10 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
-#include <thread>
 
-#include "search/search.h"
 #include "search/stop.h"
 #include "uci/uci.h"
+#include "uci/worker.h"
 
 namespace uci {
 
@@ -17,8 +16,7 @@ namespace {
 constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t int64Min = std::numeric_limits<int64_t>::min();
 
-// Touched only by the command loop's thread.
-std::thread searchWorker;
+}  // namespace
 
 int64_t saturatingAdd(int64_t a, int64_t b) {
     int64_t sum;
@@ -26,19 +24,18 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
     return sum;
 }
 
+int64_t parseTime(std::string_view timeStr) { return parseNumber(timeStr).value_or(0); }
 
-}  // namespace
-
-int64_t parseTime(std::string_view timeStr) {
-    std::string_view digits = timeStr;
+std::optional<int64_t> parseNumber(std::string_view text) {
+    std::string_view digits = text;
     // from_chars takes a minus sign but no plus sign; one sign at most, then a digit.
     const bool plus = !digits.empty() && digits[0] == '+';
     if (plus) digits.remove_prefix(1);
     const size_t firstDigit = !plus && !digits.empty() && digits[0] == '-' ? 1 : 0;
-    if (digits.size() <= firstDigit || digits[firstDigit] < '0' || digits[firstDigit] > '9') return 0;
+    if (digits.size() <= firstDigit || digits[firstDigit] < '0' || digits[firstDigit] > '9') return std::nullopt;
     int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
-    if (error != std::errc{} || end != digits.data() + digits.size()) return 0;
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
     return value;
 }
 
@@ -76,22 +73,11 @@ std::optional<int64_t> searchStopTime(const std::vector<std::string>& tokens, bo
     return stopTimeAt(now, timeBudget(clock, toMove));
 }
 
-void waitForSearch() {
-    if (searchWorker.joinable()) searchWorker.join();
-}
-
 void HandleGo(const std::vector<std::string>& tokens) {
     waitForSearch();
     // The side to move is read here, before the worker starts moving pieces on the board.
     const std::optional<int64_t> stop = searchStopTime(tokens, boardUCI.WhiteToMove, search::nowMillis());
-    if (!stop) return;
-    const int64_t stopTime = *stop;
-    try {
-        searchWorker = std::thread([stopTime] { search::SearchWithStopTime(boardUCI, stopTime); });
-    } catch (const std::system_error&) {
-        // No thread to be had: search on this thread rather than leave the interface without a move.
-        search::SearchWithStopTime(boardUCI, stopTime);
-    }
+    if (stop) startTimedSearch(*stop);
 }
 
 }  // namespace uci

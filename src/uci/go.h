@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/constants.h"
+#include "uci/worker.h"
 
 namespace uci {
 
@@ -28,6 +29,12 @@ struct GoClock {
 
 // A decimal integer with an optional sign, within 64 bits; anything else is 0.
 int64_t parseTime(std::string_view timeStr);
+
+// The same reading, with none for anything that is no such number.
+std::optional<int64_t> parseNumber(std::string_view text);
+
+// a + b, held at the 64-bit limits instead of overflowing.
+int64_t saturatingAdd(int64_t a, int64_t b);
 
 // Reads "wtime", "btime", "winc" and "binc" with the token after each; the value
 // token is itself looked at as a key.
@@ -55,9 +62,5 @@ std::optional<int64_t> searchStopTime(const std::vector<std::string>& tokens, bo
 // tokens: the whole line, "go" at index 0. Waits for a running search, then starts
 // a search of boardUCI on a worker thread when wtime or btime is set; writes nothing.
 void HandleGo(const std::vector<std::string>& tokens);
-
-// Returns once the running search, if any, has written its "bestmove" and ended.
-// Called on the command loop's thread before anything touches boardUCI.
-void waitForSearch();
 
 }  // namespace uci

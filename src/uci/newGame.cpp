@@ -1,6 +1,6 @@
 #include "uci/newGame.h"
 
-#include "uci/go.h"
+#include "uci/worker.h"
 #include "uci/uci.h"
 
 namespace uci {

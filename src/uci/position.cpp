@@ -1,8 +1,8 @@
 #include "uci/position.h"
 
 #include "board/parsers.h"
-#include "search/output.h"
-#include "uci/go.h"
+#include "uci/dialect.h"
+#include "uci/worker.h"
 #include "uci/uci.h"
 
 namespace uci {
@@ -15,7 +15,7 @@ void playMoves(const std::vector<std::string>& tokens, size_t first) {
     for (size_t i = first; i < tokens.size(); ++i) {
         const board::Move move = board::ParseMove(boardUCI, tokens[i]);
         if (move.IsEmpty()) {
-            search::WriteLine(std::string(board::MoveNotFoundError) + " " + tokens[i]);
+            reportMessage(std::string(board::MoveNotFoundError) + " " + tokens[i]);
             return;
         }
         boardUCI.MakeMove(move);
@@ -28,7 +28,7 @@ void playMoves(const std::vector<std::string>& tokens, size_t first) {
 void handlePosition(const std::vector<std::string>& tokens) {
     waitForSearch();
     if (tokens.size() < 2) {
-        search::WriteLine("Error: Missing parameters for position command");
+        reportMessage("Error: Missing parameters for position command");
         return;
     }
 
@@ -38,7 +38,7 @@ void handlePosition(const std::vector<std::string>& tokens) {
         boardUCI.ParseFEN(board::StartFEN);
     } else if (tokens[1] == "fen") {
         if (tokens.size() < 8) {
-            search::WriteLine("Error: Invalid FEN string for position command");
+            reportMessage("Error: Invalid FEN string for position command");
             return;
         }
         // Everything after "fen"; the reader looks at the first fields only.
@@ -52,7 +52,7 @@ void handlePosition(const std::vector<std::string>& tokens) {
         movesAt = 8;
     } else {
         // The moves that may follow still go onto the position already set.
-        search::WriteLine("Error: Invalid parameters for position command");
+        reportMessage("Error: Invalid parameters for position command");
     }
 
     if (movesAt < tokens.size() && tokens[movesAt] == "moves") playMoves(tokens, movesAt + 1);

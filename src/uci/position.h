@@ -13,7 +13,7 @@ namespace uci {
 inline constexpr int64_t gameStackRebase = 200;
 
 // tokens: the whole line, "position" at index 0. Waits for a running search first.
-// Errors are reported as lines on standard output.
+// Errors are reported through reportMessage.
 void handlePosition(const std::vector<std::string>& tokens);
 
 }  // namespace uci

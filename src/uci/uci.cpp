@@ -3,16 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "board/parsers.h"
 #include "search/output.h"
+#include "uci/dialect.h"
 #include "uci/go.h"
+#include "uci/input.h"
 #include "uci/newGame.h"
 #include "uci/position.h"
+#include "uci/standardCommands.h"
 
 namespace uci {
 
@@ -45,10 +47,6 @@ LineReader::Status LineReader::ReadLine(std::string& line, int& errorNumber) {
 
 namespace {
 
-// Ends the process without running destructors, so nothing races a search worker
-// that is still using the position and the search tables.
-[[noreturn]] void endProcess() { std::_Exit(0); }
-
 void identify() {
     search::WriteLine("id name Kestrum");
     search::WriteLine("id author Orvantel");
@@ -63,6 +61,8 @@ bool ExecuteLine(std::string_view line) {
     // A blank line names no command: it is skipped without a reply.
     if (tokens.empty()) return true;
 
+    if (standardDialect()) return executeStandardCommand(tokens, trimmed);
+
     const std::string& command = tokens[0];
     if (command == "uci") identify();
     else if (command == "isready") readyOK();
@@ -76,6 +76,17 @@ bool ExecuteLine(std::string_view line) {
 }
 
 void StartUCI() {
+    if (startInputReader(STDIN_FILENO)) {
+        for (;;) {
+            const InputLine input = nextInputLine();
+            if (input.ended) {
+                search::WriteErrorLine(input.text);
+                endProcess();
+            }
+            if (!ExecuteLine(input.text)) endProcess();
+        }
+    }
+    // No reader thread to be had: read here, and a wait for a search is not cut short.
     LineReader reader(STDIN_FILENO);
     std::string line;
     for (;;) {

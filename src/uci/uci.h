@@ -12,10 +12,11 @@ namespace uci {
 extern board::Board boardUCI;
 
 // Runs the command loop. Never returns: "quit" and the end of input (or a read
-// error) end the process with status 0.
+// error) end the process with status 0, at once even while a command waits for a
+// search.
 void StartUCI();
 
-// Carries out one command line; false when the line is "quit".
+// Carries out one command line in the dialect chosen; false when the line is "quit".
 bool ExecuteLine(std::string_view line);
 
 // Writes "readyok".

@@ -139,3 +139,19 @@ TEST_F(TTTest, ClearedSlotsStayEmptyThroughManyClears) {
     recordHash(key, 11, 0, TTExact, untouched, 0);
     EXPECT_TRUE(GetBestMove(key).SameMove(untouched));
 }
+
+TEST_F(TTTest, HashfullCountsTheFirstThousandSlotsOfThisSearch) {
+    EXPECT_EQ(hashfull(), 0);
+    // Keys 0..n-1 land in slots 0..n-1; keys past the sample do not count.
+    for (uint64_t i = 0; i < 250; ++i) recordHash(i, 0, 1, TTExact, stored, 0);
+    recordHash(1000, 0, 1, TTExact, stored, 0);
+    recordHash(ttSize - 1, 0, 1, TTExact, stored, 0);
+    EXPECT_EQ(hashfull(), 250);
+    for (uint64_t i = 250; i < 1000; ++i) recordHash(i, 0, 1, TTExact, stored, 0);
+    EXPECT_EQ(hashfull(), 1000);
+    // The slots of the search before no longer count.
+    clearTranspositionTable();
+    EXPECT_EQ(hashfull(), 0);
+    recordHash(ttSize + 7, 0, 1, TTExact, stored, 0);
+    EXPECT_EQ(hashfull(), 1);
+}

@@ -30,7 +30,7 @@ milliseconds left(Clock::time_point deadline) {
 
 }  // namespace
 
-EngineProcess::EngineProcess(const char* binary) {
+EngineProcess::EngineProcess(const char* binary, const char* argument) {
     // Writing to an engine that has quit must fail, not kill the test.
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
@@ -42,7 +42,7 @@ EngineProcess::EngineProcess(const char* binary) {
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    char* argv[] = {const_cast<char*>(binary), nullptr};
+    char* argv[] = {const_cast<char*>(binary), const_cast<char*>(argument), nullptr};
     const int rc = posix_spawn(&pid_, binary, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);

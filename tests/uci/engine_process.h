@@ -19,7 +19,8 @@ inline constexpr milliseconds replyTimeout{30000};
 
 class EngineProcess {
 public:
-    explicit EngineProcess(const char* binary = KESTRUM_BINARY);
+    // argument: one command-line argument for the engine, or nullptr for none.
+    explicit EngineProcess(const char* binary = KESTRUM_BINARY, const char* argument = nullptr);
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;

@@ -30,9 +30,10 @@ struct Row {
 
 bool startsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
+// The move of a bestmove line in either dialect (one or two spaces, a ponder move or none).
 std::string moveOf(const std::string& bestmove) {
     const size_t at = bestmove.find_first_not_of(' ', 8);
-    return at == std::string::npos ? "" : bestmove.substr(at);
+    return at == std::string::npos ? "" : bestmove.substr(at, bestmove.find(' ', at) - at);
 }
 
 class UciHostileInput : public ::testing::Test {
@@ -119,6 +120,48 @@ TEST_F(UciHostileInput, EveryRowLeavesTheEngineAnswering) {
         {"stop during a search", "position startpos\n" + go + "stop\nstop\n", 1, start, {}},
     };
     EngineProcess engine;
+    for (const Row& row : rows) {
+        runRow(engine, row);
+        if (HasFatalFailure()) return;
+    }
+    expectCleanExit(engine);
+}
+
+// The standard dialect takes every limit of "go" and stops searches on request: the
+// same abuse and more, through one process.
+TEST_F(UciHostileInput, StandardDialectRows) {
+    const std::string start = board::StartFEN;
+    const std::string crowd = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+    const std::vector<Row> rows = {
+        {"a 1 MB line", std::string(1 << 20, 'x') + "\n", 0, "", {}},
+        {"binary bytes", std::string(binaryBytes, sizeof binaryBytes - 1) + "\n", 0, "", {}},
+        {"a 1 MB setoption", "setoption name " + std::string(1 << 20, 'n') + " value 1\n", 0, "", {}},
+        {"no kings", "position fen 8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1\n" + go, 1,
+         "8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1", {}},
+        {"a depth that overflows", "position startpos\ngo depth 99999999999999999999 movetime 50\n", 1, start, {}},
+        {"a huge depth", "go depth 2147483648 nodes 3000\n", 1, start, {}},
+        {"negative nodes and move time", "go nodes -1 movetime -100\n", 1, start, {}},
+        {"movestogo zero and negative", "go wtime 3000 btime 3000 movestogo 0\ngo wtime 3000 btime 3000 movestogo -4\n",
+         2, start, {}},
+        {"search moves that are none", "go searchmoves zzzz e2e4 depth 2\n", 1, start, {}},
+        {"search moves of the other side", "go searchmoves e7e5 depth 2\n", 1, start, {}},
+        {"search moves, some illegal", "position startpos moves e2e4\ngo searchmoves e7e5 e2e4 depth 2\n", 1, start,
+         {"e2e4"}},
+        {"MultiPV that overflows", "setoption name MultiPV value 99999999999999999999999\n" + go, 1, start,
+         {"e2e4"}},
+        {"every line of the 218-move position",
+         "setoption name MultiPV value 256\nposition fen " + crowd + "\ngo depth 2\n", 1, crowd, {}},
+        {"MultiPV with search moves", "position startpos\ngo searchmoves e2e4 d2d4 depth 3\n", 1, start, {}},
+        {"ponderhit twice", "setoption name MultiPV value 1\ngo ponder depth 1\nponderhit\nponderhit\n", 1, start,
+         {}},
+        {"ponderhit and stop with no search", "ponderhit\nstop\nstop\n", 0, "", {}},
+        {"go infinite twice", "go infinite\ngo infinite\nstop\n", 2, start, {}},
+        {"clocks that are no numbers, then stop", "go wtime abc btime 1e3 winc 0x10\nstop\n", 1, start, {}},
+        {"a search of the empty board", "go ponder\nucinewgame\ngo depth 3\n", 2, "8/8/8/8/8/8/8/8 w - - 0 1", {}},
+        {"a mated root, infinite", "position fen 4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1\ngo infinite\nstop\n", 1,
+         "4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", {}},
+    };
+    EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
     for (const Row& row : rows) {
         runRow(engine, row);
         if (HasFatalFailure()) return;

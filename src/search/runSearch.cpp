@@ -1,0 +1,181 @@
+// The driver for front ends that format their own lines: limits, several root
+// lines, whole lines from the table, mate distances.
+#include <algorithm>
+
+#include "evaluation/weights.h"
+#include "search/principalVariation.h"
+#include "search/pvSearch.h"
+#include "search/quiesce.h"
+#include "search/rootSearch.h"
+#include "search/search.h"
+#include "search/stop.h"
+#include "search/transpositionTable.h"
+
+namespace search {
+
+namespace {
+
+// Worker-only scratch, static so that the driver allocates nothing. A position has
+// at most 218 legal moves, so MaxMultiPV places hold every root move.
+board::Move allowedMoves[MaxMultiPV];
+board::Move otherMoves[MaxMultiPV];
+RootLine lines[MaxMultiPV];
+board::Move pvLine[MaxSearchDepth];
+
+// The legal moves of b, in generation order, into moves; returns how many.
+int legalMoves(const board::Board& b, board::Move* moves) {
+    static board::Board copy;  // static: a Board carries its whole unmake stack
+    copy = b;
+    copy.unMakeInfoIndex = 0;
+    board::MoveList list;
+    copy.GeneratePseudoMoves(list);
+    const board::Color color = copy.WhiteToMove;
+    int count = 0;
+    for (int i = 0; i < list.Index && count < MaxMultiPV; ++i) {
+        copy.MakeMove(list.List[i]);
+        if (!copy.IsUnderAttack(copy.KingSquare(color), color)) moves[count++] = list.List[i];
+        copy.UnMakeMove(list.List[i]);
+    }
+    return count;
+}
+
+bool listed(const board::Move* moves, int count, board::Move move) {
+    for (int i = 0; i < count; ++i)
+        if (moves[i].SameMove(move)) return true;
+    return false;
+}
+
+// Keeps the legal moves that searchMoves names, each once; all of them when it
+// names none.
+int keepSearchMoves(board::Move* moves, int count, const board::MoveList& searchMoves) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (listed(searchMoves.List, searchMoves.Index, moves[i])) moves[kept++] = moves[i];
+    return kept > 0 ? kept : count;
+}
+
+// The moves of the last completed depth first, best first, so that the next
+// depth's windows close early; the others keep their order.
+void orderByLines(board::Move* moves, int count, const RootLine* done, int doneCount) {
+    int front = 0;
+    for (int k = 0; k < doneCount; ++k) {
+        for (int i = front; i < count; ++i) {
+            if (!moves[i].SameMove(done[k].move)) continue;
+            std::rotate(moves + front, moves + i, moves + i + 1);
+            ++front;
+            break;
+        }
+    }
+}
+
+int16_t selectiveDepth(const board::Board& b, int depth) {
+    return static_cast<int16_t>(std::max(depth, deepestPly - b.Ply));
+}
+
+}  // namespace
+
+int mateMoves(int16_t score, int rootPly) {
+    const int magnitude = score < 0 ? -score : score;
+    // No static score gets past the clamp; every mate score lies beyond it.
+    if (magnitude <= evaluation::maxStaticScore) return 0;
+    const int plies = MateValue - magnitude - rootPly;
+    if (plies < 0) return 0;
+    return score > 0 ? (plies + 1) / 2 : -(plies / 2);
+}
+
+SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sink) {
+    const int64_t startTime = nowMillis();
+    const int64_t startNodes = b.Nodes;
+    // A search without a stop time keeps the one a ponderhit may already have set.
+    if (limits.stopTime != -1) StopTime.store(limits.stopTime, std::memory_order_relaxed);
+    startStopChecks(b.Nodes, limits.nodes);
+
+    const int legalCount = legalMoves(b, allowedMoves);
+    const int allowedCount = keepSearchMoves(allowedMoves, legalCount, limits.searchMoves);
+    const int want = std::min(std::clamp(limits.multiPV, 1, MaxMultiPV), allowedCount);
+    // The ordinary root search answers line 1 unless the root moves are restricted.
+    const bool restricted = allowedCount < legalCount;
+    const board::Move fallback = allowedCount > 0 ? allowedMoves[0] : board::Move{};
+    SearchResult result{board::Move{}, board::Move{}, legalCount > 0, 0, 0};
+    board::Move interrupted{};
+
+    rootRecord.rootPly = b.Ply;
+    const int maxDepth = std::clamp(limits.maxDepth, 1, MaxSearchDepth);
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        if (!depthFits(b, depth)) break;
+        deepestPly = b.Ply;
+
+        int lineCount = 0;
+        int16_t rootScore = 0;
+        if (!restricted) {
+            RootIteration root;
+            if (!searchRoot(b, depth, fallback, root)) {
+                interrupted = root.move;
+                break;
+            }
+            rootScore = root.score;
+            if (result.hasLegalMove) lines[lineCount++] = RootLine{root.move, root.score, root.flag};
+            if (want > 1) {
+                int others = 0;
+                for (int i = 0; i < allowedCount; ++i)
+                    if (!allowedMoves[i].SameMove(root.move)) otherMoves[others++] = allowedMoves[i];
+                int extra = 0;
+                if (!searchRootLines(b, otherMoves, others, depth, want - 1, lines + 1, extra)) {
+                    interrupted = root.move;
+                    break;
+                }
+                lineCount += extra;
+                // Line 1 came from another search; a later line may have scored above it.
+                for (int i = 0; i + 1 < lineCount && lines[i].score < lines[i + 1].score; ++i)
+                    std::swap(lines[i], lines[i + 1]);
+            }
+        } else {
+            if (!searchRootLines(b, allowedMoves, allowedCount, depth, want, lines, lineCount)) {
+                if (lineCount > 0) interrupted = lines[0].move;
+                break;
+            }
+            rootScore = lines[0].score;
+        }
+        const int64_t elapsed = nowMillis() - startTime;
+
+        result.bestMove = lineCount > 0 ? lines[0].move : board::Move{};
+        result.completedDepth = depth;
+        result.score = lineCount > 0 ? lines[0].score : rootScore;
+        result.ponderMove = board::Move{};
+
+        SearchInfo info;
+        info.depth = depth;
+        info.selDepth = selectiveDepth(b, depth);
+        info.totalNodes = b.Nodes;
+        info.nodes = b.Nodes - startNodes;
+        info.timeMs = elapsed;
+        info.hashfull = hashfull();
+        info.pv = pvLine;
+        // No legal move: one line, without moves, with the mate or stalemate score.
+        const int reported = std::max(lineCount, 1);
+        for (int k = 0; k < reported; ++k) {
+            const RootLine line = lineCount > 0 ? lines[k] : RootLine{board::Move{}, rootScore, TTExact};
+            info.multiPV = k + 1;
+            info.score = line.score;
+            info.bound = line.bound;
+            info.mateMoves = mateMoves(line.score, b.Ply);
+            info.pvLength = lineCount > 0 ? principalVariation(b, line.move, depth, pvLine) : 0;
+            if (k == 0 && info.pvLength >= 2) result.ponderMove = pvLine[1];
+            if (sink != nullptr) sink(info);
+        }
+
+        if (!result.hasLegalMove) break;
+        if (clockRanOut() || b.Nodes >= nodeLimit) break;
+        orderByLines(allowedMoves, allowedCount, lines, lineCount);
+    }
+    rootRecord.rootDepth = -1;
+
+    // Nothing completed: the best fully searched move of the cut iteration, else the
+    // first allowed move.
+    if (result.completedDepth == 0)
+        result.bestMove =
+            !interrupted.IsEmpty() && listed(allowedMoves, allowedCount, interrupted) ? interrupted : fallback;
+    return result;
+}
+
+}  // namespace search

@@ -1,0 +1,28 @@
+#include "search/stop.h"
+
+#include <algorithm>
+
+namespace search {
+
+bool reachedStopCheck(int64_t nodes) {
+    if (nodes >= nodeLimit) {
+        Stopped.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    nextStopCheck = std::min(((nodes >> 11) + 1) << 11, nodeLimit);
+    // Without a stop time the block still moves on, so that a stop time set later
+    // (ponderhit) is seen within 2048 nodes and no test comes here twice in a block.
+    const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
+    if (stopTime != -1 && nowMillis() >= stopTime) {
+        Stopped.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
+void startStopChecks(int64_t nodes, int64_t maxNodes) {
+    nodeLimit = maxNodes > 0 && nodes <= noNodeLimit - maxNodes ? nodes + maxNodes : noNodeLimit;
+    nextStopCheck = std::min(((nodes >> 11) + 1) << 11, nodeLimit);
+}
+
+}  // namespace search

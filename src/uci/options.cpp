@@ -1,0 +1,74 @@
+#include "uci/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "search/limits.h"
+#include "uci/dialect.h"
+#include "uci/go.h"
+
+namespace uci {
+
+namespace {
+
+EngineOptions options;
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// The words from first up to (not including) the word stop, joined by single spaces.
+std::string joinUntil(const std::vector<std::string>& tokens, size_t first, std::string_view stop) {
+    std::string text;
+    for (size_t i = first; i < tokens.size() && tokens[i] != stop; ++i) {
+        if (!text.empty()) text += ' ';
+        text += tokens[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+const EngineOptions& engineOptions() { return options; }
+
+void resetOptions() { options = EngineOptions{}; }
+
+std::vector<std::string> optionLines() {
+    return {
+        "option name Ponder type check default false",
+        "option name MultiPV type spin default 1 min 1 max " + std::to_string(search::MaxMultiPV),
+    };
+}
+
+void setOption(const std::vector<std::string>& tokens) {
+    const auto nameAt = std::find(tokens.begin(), tokens.end(), "name");
+    if (nameAt == tokens.end()) {
+        reportMessage("setoption without a name");
+        return;
+    }
+    const size_t first = static_cast<size_t>(nameAt - tokens.begin()) + 1;
+    const std::string name = joinUntil(tokens, first, "value");
+    const auto valueAt = std::find(tokens.begin() + first, tokens.end(), "value");
+    const std::string value =
+        valueAt == tokens.end() ? "" : joinUntil(tokens, static_cast<size_t>(valueAt - tokens.begin()) + 1, "");
+    const std::string key = lowered(name);
+
+    if (key == "ponder") {
+        const std::string v = lowered(value);
+        if (v == "true" || v == "false") options.ponder = v == "true";
+        else reportMessage("Ponder takes true or false, not '" + value + "'");
+    } else if (key == "multipv") {
+        const std::optional<int64_t> number = parseNumber(value);
+        if (number) options.multiPV = static_cast<int>(std::clamp<int64_t>(*number, 1, search::MaxMultiPV));
+        else reportMessage("MultiPV takes a number from 1 to " + std::to_string(search::MaxMultiPV) + ", not '" +
+                           value + "'");
+    } else {
+        // Interfaces send Hash, Threads and the like unasked: accepted, and said so.
+        reportMessage("No such option: " + name);
+    }
+}
+
+}  // namespace uci

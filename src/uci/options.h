@@ -1,0 +1,28 @@
+// The standard dialect's options: what "uci" offers and "setoption" changes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace uci {
+
+struct EngineOptions {
+    bool ponder = false;  // offered for interfaces; pondering itself follows "go ponder"
+    int multiPV = 1;      // root lines per depth, 1..256
+};
+
+// Read and written on the command loop's thread only.
+const EngineOptions& engineOptions();
+
+// One "option name ..." line per option offered, in the order "uci" lists them.
+std::vector<std::string> optionLines();
+
+// tokens: the whole line, "setoption" at index 0: "name <words> value <words>".
+// The name is matched without regard to case. Bad values and options not offered
+// change nothing and are reported as "info string" lines.
+void setOption(const std::vector<std::string>& tokens);
+
+// Back to the defaults (for tests: the process starts with them).
+void resetOptions();
+
+}  // namespace uci

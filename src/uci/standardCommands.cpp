@@ -1,0 +1,57 @@
+#include "uci/standardCommands.h"
+
+#include "search/output.h"
+#include "search/search.h"
+#include "search/stop.h"
+#include "uci/dialect.h"
+#include "uci/options.h"
+#include "uci/position.h"
+#include "uci/standardGo.h"
+#include "uci/uci.h"
+#include "uci/worker.h"
+
+namespace uci {
+
+namespace {
+
+void identify() {
+    search::WriteLine("id name Kestrum");
+    search::WriteLine("id author Orvantel");
+    for (const std::string& line : optionLines()) search::WriteLine(line);
+    search::WriteLine("uciok");
+}
+
+void go(const std::vector<std::string>& tokens) {
+    stopSearch();
+    const GoRequest request = parseGoRequest(tokens, boardUCI);
+    startStandardSearch(planSearch(request, boardUCI.WhiteToMove, engineOptions().multiPV, search::nowMillis()));
+}
+
+void newGame() {
+    stopSearch();
+    boardUCI = board::Board{};
+    // A new game owes nothing to the last one: killers go too.
+    search::clearSearchTables();
+}
+
+}  // namespace
+
+bool executeStandardCommand(const std::vector<std::string>& tokens, std::string_view trimmed) {
+    const std::string& command = tokens[0];
+    if (command == "uci") identify();
+    else if (command == "isready") readyOK();
+    else if (command == "ucinewgame") newGame();
+    else if (command == "position") {
+        stopSearch();
+        handlePosition(tokens);
+    } else if (command == "go") go(tokens);
+    else if (command == "stop") stopSearch();
+    else if (command == "ponderhit") ponderHit();
+    else if (command == "setoption") setOption(tokens);
+    else if (command == "debug" || command == "register") return true;
+    else if (command == "quit") return false;
+    else reportMessage("Unknown command: " + std::string(trimmed));
+    return true;
+}
+
+}  // namespace uci

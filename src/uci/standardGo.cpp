@@ -1,0 +1,109 @@
+#include "uci/standardGo.h"
+
+#include <algorithm>
+
+#include "board/parsers.h"
+#include "search/search.h"
+
+namespace uci {
+
+namespace {
+
+// The number after tokens[i], if there is one.
+std::optional<int64_t> valueAfter(const std::vector<std::string>& tokens, size_t i) {
+    if (i + 1 >= tokens.size()) return std::nullopt;
+    return parseNumber(tokens[i + 1]);
+}
+
+}  // namespace
+
+GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b) {
+    GoRequest request;
+    size_t i = 1;
+    while (i < tokens.size()) {
+        const std::string& key = tokens[i];
+        if (key == "infinite") {
+            request.infinite = true;
+            ++i;
+            continue;
+        }
+        if (key == "ponder") {
+            request.ponder = true;
+            ++i;
+            continue;
+        }
+        if (key == "searchmoves") {
+            ++i;
+            for (; i < tokens.size(); ++i) {
+                const board::Move move = board::ParseMove(b, tokens[i]);
+                if (!search::isLegalMove(b, move)) break;
+                bool listed = false;
+                for (int k = 0; k < request.searchMoves.Index; ++k) listed |= request.searchMoves.List[k].SameMove(move);
+                if (!listed) request.searchMoves.Push(move);
+            }
+            continue;
+        }
+        int64_t* clockField = key == "wtime" ? &request.clock.wtime
+                              : key == "btime" ? &request.clock.btime
+                              : key == "winc"  ? &request.clock.winc
+                              : key == "binc"  ? &request.clock.binc
+                                               : nullptr;
+        const std::optional<int64_t> value = valueAfter(tokens, i);
+        const bool known = clockField != nullptr || key == "movestogo" || key == "movetime" || key == "depth" ||
+                           key == "nodes";
+        if (!known || !value) {
+            // An unknown word, or a key without a number: the next token is read as a key.
+            ++i;
+            continue;
+        }
+        if (clockField != nullptr) {
+            *clockField = *value;
+            if (clockField == &request.clock.wtime || clockField == &request.clock.btime) request.clockGiven = true;
+        } else if (key == "movestogo") {
+            request.movesToGo = std::max<int64_t>(*value, 0);
+        } else if (key == "movetime") {
+            request.moveTime = std::max<int64_t>(*value, 0);
+        } else if (key == "depth") {
+            request.depth = static_cast<int>(std::clamp<int64_t>(*value, 1, search::MaxSearchDepth));
+        } else {
+            request.nodes = std::max<int64_t>(*value, 0);
+        }
+        i += 2;
+    }
+    return request;
+}
+
+int64_t clockBudget(const GoClock& clock, int64_t movesToGo, board::Color toMove) {
+    if (movesToGo <= 0) return timeBudget(clock, toMove);
+    const bool white = toMove == board::White;
+    const int64_t time = white ? clock.wtime : clock.btime;
+    const int64_t increment = white ? clock.winc : clock.binc;
+    return std::min(saturatingAdd(increment, time / movesToGo), budgetCap(time));
+}
+
+std::optional<int64_t> searchBudget(const GoRequest& request, board::Color toMove) {
+    std::optional<int64_t> budget;
+    if (request.clockGiven) budget = clockBudget(request.clock, request.movesToGo, toMove);
+    if (request.moveTime) budget = budget ? std::min(*budget, *request.moveTime) : *request.moveTime;
+    return budget;
+}
+
+PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now) {
+    PlannedSearch planned;
+    const std::optional<int64_t> budget = searchBudget(request, toMove);
+    if (request.depth) planned.limits.maxDepth = *request.depth;
+    planned.limits.nodes = request.nodes;
+    planned.limits.multiPV = std::clamp(multiPV, 1, search::MaxMultiPV);
+    planned.limits.searchMoves = request.searchMoves;
+    planned.ponder = request.ponder;
+    if (budget) {
+        if (request.ponder) planned.budgetAfterPonderhit = *budget;
+        else planned.limits.stopTime = stopTimeAt(now, *budget);
+    }
+    // A "go" with nothing to end it searches until "stop", like "infinite".
+    const bool limited = budget || request.depth || request.nodes > 0;
+    planned.holdBestmove = request.infinite || !limited;
+    return planned;
+}
+
+}  // namespace uci

@@ -1,0 +1,148 @@
+#include "uci/worker.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "search/output.h"
+#include "search/search.h"
+#include "search/stop.h"
+#include "uci/go.h"
+#include "uci/info.h"
+#include "uci/input.h"
+#include "uci/uci.h"
+
+namespace uci {
+
+namespace {
+
+// Touched only by the command loop's thread.
+std::thread worker;
+int64_t budgetAfterHit = -1;
+bool holdAfterHit = false;
+
+std::mutex stateMutex;
+std::condition_variable stateChanged;
+// Guarded by stateMutex.
+bool workerDone = true;
+bool inputClosed = false;
+bool holdBestmove = false;
+bool pondering = false;
+
+// Written before a worker starts, read by it: its lines carry "multipv" when > 1.
+int reportedLines = 1;
+
+void markDone() {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        workerDone = true;
+    }
+    stateChanged.notify_all();
+}
+
+void releaseBestmove(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        holdBestmove = hold;
+        pondering = false;
+    }
+    stateChanged.notify_all();
+}
+
+void reportLine(const search::SearchInfo& info) {
+    search::WriteLine(formatInfo(info, reportedLines > 1));
+}
+
+void runStandard(const search::SearchLimits& limits) {
+    const search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    {
+        std::unique_lock<std::mutex> lock(stateMutex);
+        stateChanged.wait(lock, [] { return !holdBestmove; });
+    }
+    search::WriteLine(formatBestmove(result));
+    search::restartSearch();
+}
+
+// Runs task on a new worker, or here when no thread is to be had.
+template <typename Task>
+void launch(Task task) {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        workerDone = false;
+    }
+    try {
+        worker = std::thread([task] {
+            task();
+            markDone();
+        });
+    } catch (const std::system_error&) {
+        // Here nothing could release a held bestmove: answer when the search ends.
+        releaseBestmove(false);
+        task();
+        markDone();
+    }
+}
+
+}  // namespace
+
+void startTimedSearch(int64_t stopTime) {
+    launch([stopTime] { search::SearchWithStopTime(boardUCI, stopTime); });
+}
+
+void startStandardSearch(const PlannedSearch& planned) {
+    reportedLines = planned.limits.multiPV;
+    budgetAfterHit = planned.budgetAfterPonderhit;
+    holdAfterHit = planned.holdBestmove;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        pondering = planned.ponder;
+        holdBestmove = planned.ponder || planned.holdBestmove;
+    }
+    search::prepareSearch();
+    const search::SearchLimits limits = planned.limits;
+    launch([limits] { runStandard(limits); });
+}
+
+void stopSearch() {
+    if (!worker.joinable()) return;
+    search::requestStop();
+    releaseBestmove(false);
+    waitForSearch();
+}
+
+void ponderHit() {
+    if (!worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (!pondering || workerDone) return;
+        pondering = false;
+        // The search keeps a stop time of -1 from its limits to itself, so this one holds.
+        if (budgetAfterHit >= 0) search::setStopTime(stopTimeAt(search::nowMillis(), budgetAfterHit));
+        holdBestmove = holdAfterHit;
+    }
+    stateChanged.notify_all();
+}
+
+void waitForSearch() {
+    if (!worker.joinable()) return;
+    {
+        std::unique_lock<std::mutex> lock(stateMutex);
+        stateChanged.wait(lock, [] { return workerDone || inputClosed; });
+        if (!workerDone) {
+            lock.unlock();
+            endForClosedInput();
+        }
+    }
+    worker.join();
+}
+
+void interruptSearchWaits() {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        inputClosed = true;
+    }
+    stateChanged.notify_all();
+}
+
+}  // namespace uci

@@ -1,0 +1,43 @@
+// The search worker: the one thread that searches boardUCI, started, stopped,
+// released and joined only from the command loop's thread.
+#pragma once
+
+#include <cstdint>
+
+#include "search/limits.h"
+
+namespace uci {
+
+// Default dialect: searches boardUCI until stopTime on a new worker, which writes
+// its own lines and "bestmove". No search may be running.
+void startTimedSearch(int64_t stopTime);
+
+// A standard-dialect search, as "go" planned it.
+struct PlannedSearch {
+    search::SearchLimits limits;  // stopTime already set unless pondering
+    bool ponder = false;          // no time limit until "ponderhit"
+    int64_t budgetAfterPonderhit = -1;  // milliseconds from "ponderhit"; -1 for none
+    bool holdBestmove = false;    // infinite: "bestmove" only after "stop"
+};
+
+// Standard dialect: runs planned on a new worker, which writes its info lines and,
+// once released, its "bestmove". No search may be running.
+void startStandardSearch(const PlannedSearch& planned);
+
+// Standard dialect: ends the running search, if any, and returns once its
+// "bestmove" is written. With none running it does nothing.
+void stopSearch();
+
+// Standard dialect: the pondering search becomes the normal one, its clock counted
+// from now. Ignored when no search is pondering.
+void ponderHit();
+
+// Returns once no search is running, its "bestmove" written. If "quit" or the end
+// of input arrives meanwhile, the process ends at once instead.
+void waitForSearch();
+
+// Called by the input reader after "quit" or the end of input: any wait in
+// waitForSearch gives up and ends the process.
+void interruptSearchWaits();
+
+}  // namespace uci

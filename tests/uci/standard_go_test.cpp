@@ -1,0 +1,211 @@
+// The standard dialect's "go" line: its limits, the clock budget with movestogo,
+// and the plan handed to the worker.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/init.h"
+#include "board/parsers.h"
+#include "search/limits.h"
+#include "test_support.h"
+#include "uci/dialect.h"
+#include "uci/options.h"
+#include "uci/standardGo.h"
+
+namespace {
+
+using uci_test::StdoutCapture;
+using Lines = std::vector<std::string>;
+
+class UciStandardGo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { board::InitBoard(); }
+
+    static board::Board position(const std::string& fen) {
+        board::Board b{};
+        b.ParseFEN(fen);
+        return b;
+    }
+
+    static Lines texts(const board::MoveList& list) {
+        Lines out;
+        for (int i = 0; i < list.Index; ++i) out.push_back(list.List[i].MoveToString());
+        return out;
+    }
+};
+
+struct RequestCase {
+    const char* line;
+    uci::GoClock clock;
+    bool clockGiven;
+    int64_t movesToGo;
+    std::optional<int64_t> moveTime;
+    std::optional<int> depth;
+    int64_t nodes;
+    bool infinite;
+    bool ponder;
+    Lines searchMoves;
+};
+
+TEST_F(UciStandardGo, ParseTable) {
+    const RequestCase cases[] = {
+        {"go", {}, false, 0, {}, {}, 0, false, false, {}},
+        {"go wtime 60000 btime 50000 winc 1000 binc 900 movestogo 30", {60000, 50000, 1000, 900}, true, 30, {}, {}, 0,
+         false, false, {}},
+        {"go btime 500", {0, 500, 0, 0}, true, 0, {}, {}, 0, false, false, {}},
+        {"go winc 100 binc 100", {0, 0, 100, 100}, false, 0, {}, {}, 0, false, false, {}},
+        {"go wtime 0 btime 0", {}, true, 0, {}, {}, 0, false, false, {}},
+        {"go movetime 2500", {}, false, 0, 2500, {}, 0, false, false, {}},
+        {"go movetime -5", {}, false, 0, 0, {}, 0, false, false, {}},
+        {"go depth 7 nodes 100000", {}, false, 0, {}, 7, 100000, false, false, {}},
+        {"go depth 0", {}, false, 0, {}, 1, 0, false, false, {}},
+        {"go depth 99999", {}, false, 0, {}, search::MaxSearchDepth, 0, false, false, {}},
+        {"go nodes -3 movestogo -1", {}, false, 0, {}, {}, 0, false, false, {}},
+        {"go infinite", {}, false, 0, {}, {}, 0, true, false, {}},
+        {"go ponder wtime 1000 btime 2000", {1000, 2000, 0, 0}, true, 0, {}, {}, 0, false, true, {}},
+        // Keys without a number are passed over, and what follows is read as a key.
+        {"go depth movetime 300", {}, false, 0, 300, {}, 0, false, false, {}},
+        {"go wtime btime 500", {0, 500, 0, 0}, true, 0, {}, {}, 0, false, false, {}},
+        {"go depth x nodes", {}, false, 0, {}, {}, 0, false, false, {}},
+        {"go movetime 1.5 depth +4", {}, false, 0, {}, 4, 0, false, false, {}},
+        {"go mate 3 depth 2", {}, false, 0, {}, 2, 0, false, false, {}},
+        {"go depth 3 depth 5", {}, false, 0, {}, 5, 0, false, false, {}},
+        {"go searchmoves e2e4 d2d4 depth 4", {}, false, 0, {}, 4, 0, false, false, {"e2e4", "d2d4"}},
+        {"go searchmoves e2e4 e2e4 g1f3", {}, false, 0, {}, {}, 0, false, false, {"e2e4", "g1f3"}},
+        // The list ends at the first token that is no legal move; the rest is read as keys.
+        {"go searchmoves g1f3 e2e5 e2e4 depth 2", {}, false, 0, {}, 2, 0, false, false, {"g1f3"}},
+        {"go searchmoves e7e5 depth 2", {}, false, 0, {}, 2, 0, false, false, {}},
+        {"go infinite searchmoves a2a4 ponder", {}, false, 0, {}, {}, 0, true, true, {"a2a4"}},
+        {"go searchmoves", {}, false, 0, {}, {}, 0, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        board::Board b = position(board::StartFEN);
+        const uci::GoRequest r = uci::parseGoRequest(board::SplitFields(c.line), b);
+        EXPECT_EQ(r.clock.wtime, c.clock.wtime);
+        EXPECT_EQ(r.clock.btime, c.clock.btime);
+        EXPECT_EQ(r.clock.winc, c.clock.winc);
+        EXPECT_EQ(r.clock.binc, c.clock.binc);
+        EXPECT_EQ(r.clockGiven, c.clockGiven);
+        EXPECT_EQ(r.movesToGo, c.movesToGo);
+        EXPECT_EQ(r.moveTime, c.moveTime);
+        EXPECT_EQ(r.depth, c.depth);
+        EXPECT_EQ(r.nodes, c.nodes);
+        EXPECT_EQ(r.infinite, c.infinite);
+        EXPECT_EQ(r.ponder, c.ponder);
+        EXPECT_EQ(texts(r.searchMoves), c.searchMoves);
+    }
+}
+
+TEST_F(UciStandardGo, ClockBudget) {
+    struct Case {
+        const char* name;
+        uci::GoClock clock;
+        int64_t movesToGo;
+        board::Color toMove;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        // Without movestogo it is the default dialect's budget, whatever the clock.
+        {"a sixtieth plus the increment", {60000, 30000, 500, 0}, 0, board::White, 1500},
+        {"Black's values for Black", {60000, 30000, 500, 300}, 0, board::Black, 800},
+        {"capped by the reserve", {200, 200, 5000, 5000}, 0, board::White, 50},
+        {"an empty clock", {0, 0, 0, 0}, 0, board::White, 0},
+        // With it, the time is shared over the moves to go.
+        {"moves to go", {60000, 60000, 0, 0}, 20, board::White, 3000},
+        {"moves to go and increment", {60000, 40000, 0, 250}, 10, board::Black, 4250},
+        {"the last move before the control keeps the reserve", {5000, 5000, 0, 0}, 1, board::White, 4850},
+        {"the increment cannot overstep the clock", {1000, 1000, 3000, 3000}, 5, board::Black, 850},
+        {"a clock below the reserve", {100, 100, 0, 0}, 3, board::White, 0},
+        // As in the default dialect, the stop time then lies in the past.
+        {"a negative clock", {-100, 500, 0, 0}, 4, board::White, -25},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(uci::clockBudget(c.clock, c.movesToGo, c.toMove), c.expected) << c.name;
+        if (c.movesToGo == 0) {
+            EXPECT_EQ(uci::clockBudget(c.clock, 0, c.toMove), uci::timeBudget(c.clock, c.toMove));
+        }
+    }
+}
+
+TEST_F(UciStandardGo, PlanTable) {
+    const int64_t now = 1'000'000;
+    struct Case {
+        const char* line;
+        int64_t stopTime;        // -1: none
+        int64_t afterPonderhit;  // -1: none
+        bool hold;
+        int maxDepth;
+        int64_t nodes;
+    };
+    const Case cases[] = {
+        {"go wtime 60000 btime 60000", now + 1000, -1, false, search::MaxSearchDepth, 0},
+        {"go wtime 60000 btime 60000 movetime 300", now + 300, -1, false, search::MaxSearchDepth, 0},
+        {"go movetime 5000 wtime 60000 btime 60000", now + 1000, -1, false, search::MaxSearchDepth, 0},
+        {"go depth 6", -1, -1, false, 6, 0},
+        {"go nodes 5000", -1, -1, false, search::MaxSearchDepth, 5000},
+        {"go", -1, -1, true, search::MaxSearchDepth, 0},
+        {"go nodes 0", -1, -1, true, search::MaxSearchDepth, 0},
+        {"go infinite", -1, -1, true, search::MaxSearchDepth, 0},
+        {"go infinite depth 4", -1, -1, true, 4, 0},
+        {"go ponder wtime 60000 btime 60000", -1, 1000, false, search::MaxSearchDepth, 0},
+        {"go ponder", -1, -1, true, search::MaxSearchDepth, 0},
+        {"go ponder depth 9", -1, -1, false, 9, 0},
+        {"go wtime 0 btime 0", now, -1, false, search::MaxSearchDepth, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        board::Board b = position(board::StartFEN);
+        const uci::GoRequest request = uci::parseGoRequest(board::SplitFields(c.line), b);
+        const uci::PlannedSearch plan = uci::planSearch(request, board::White, 3, now);
+        EXPECT_EQ(plan.limits.stopTime, c.stopTime);
+        EXPECT_EQ(plan.budgetAfterPonderhit, c.afterPonderhit);
+        EXPECT_EQ(plan.holdBestmove, c.hold);
+        EXPECT_EQ(plan.ponder, request.ponder);
+        EXPECT_EQ(plan.limits.maxDepth, c.maxDepth);
+        EXPECT_EQ(plan.limits.nodes, c.nodes);
+        EXPECT_EQ(plan.limits.multiPV, 3);
+    }
+}
+
+// setoption in the process, its replies captured: what changes and what is said.
+TEST_F(UciStandardGo, SetOptionTable) {
+    struct Case {
+        const char* line;
+        bool ponder;
+        int multiPV;
+        Lines output;
+    };
+    const Case cases[] = {
+        {"setoption name MultiPV value 4", false, 4, {}},
+        {"setoption name MULTIPV value 7", false, 7, {}},
+        {"setoption name MultiPV value -2", false, 1, {}},
+        {"setoption name MultiPV value 257", false, 256, {}},
+        {"setoption name MultiPV value 99999999999999999999", false, 1,
+         {"info string MultiPV takes a number from 1 to 256, not '99999999999999999999'"}},
+        {"setoption name MultiPV value 3 lines", false, 1,
+         {"info string MultiPV takes a number from 1 to 256, not '3 lines'"}},
+        {"setoption name Ponder value true", true, 1, {}},
+        {"setoption name ponder value TRUE", true, 1, {}},
+        {"setoption name Ponder value 1", false, 1, {"info string Ponder takes true or false, not '1'"}},
+        {"setoption name Multi PV value 3", false, 1, {"info string No such option: Multi PV"}},
+        {"setoption value 3", false, 1, {"info string setoption without a name"}},
+        {"setoption name", false, 1, {"info string No such option: "}},
+    };
+    uci::setDialect(uci::Dialect::Standard);
+    for (const auto& c : cases) {
+        uci::resetOptions();
+        StdoutCapture capture;
+        uci::setOption(board::SplitFields(c.line));
+        EXPECT_EQ(capture.Finish(), c.output) << c.line;
+        EXPECT_EQ(uci::engineOptions().ponder, c.ponder) << c.line;
+        EXPECT_EQ(uci::engineOptions().multiPV, c.multiPV) << c.line;
+    }
+    uci::setDialect(uci::Dialect::Default);
+    uci::resetOptions();
+}
+
+}  // namespace

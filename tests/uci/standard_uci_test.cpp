@@ -1,0 +1,516 @@
+// The standard dialect ("kestrum --standard-uci") driven over pipes, as an interface drives it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/init.h"
+#include "board/parsers.h"
+#include "engine_process.h"
+#include "test_support.h"
+
+namespace {
+
+using uci_test::EngineProcess;
+using uci_test::Join;
+using uci_test::LegalMoveTexts;
+using Lines = std::vector<std::string>;
+
+const std::string startFEN = board::StartFEN;
+// Mate in two for the side to move, White and Black.
+const std::string whiteMatesIn2 = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
+const std::string blackMatesIn2 = "6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1";
+// The side to move is mated, or stalemated: no legal move at the root.
+const std::string matedFEN = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+const std::string stalemateFEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+const std::regex infoFormat(
+    R"(info depth (\d+) seldepth (\d+)( multipv (\d+))? score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)?)"
+    R"( nodes (\d+) nps (\d+) hashfull (\d+) time (\d+)( pv( \S+)+)?)");
+const std::regex bestmoveFormat(R"(bestmove (\S+)( ponder (\S+))?)");
+
+bool isBestmove(const std::string& line) { return line.rfind("bestmove", 0) == 0; }
+bool isInfo(const std::string& line) { return line.rfind("info ", 0) == 0; }
+
+int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status); }
+
+Lines words(const std::string& text) { return board::SplitFields(text); }
+
+// One searched line as the engine reported it.
+struct Info {
+    int depth = 0;
+    int multiPV = 1;
+    std::string score;  // "cp N" or "mate N"
+    int64_t nodes = 0;
+    Lines pv;
+};
+
+// The position a search runs on: a FEN and the moves played on it.
+struct Game {
+    std::string fen;
+    Lines moves;
+
+    std::string command() const {
+        std::string line = fen == startFEN ? "position startpos" : "position fen " + fen;
+        if (!moves.empty()) line += " moves " + Join(moves);
+        return line;
+    }
+};
+
+// What one search printed, up to and including its bestmove.
+struct SearchOutput {
+    std::vector<Info> infos;
+    std::string best;
+    std::string ponder;  // empty when the line had none
+};
+
+class UciStandard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { board::InitBoard(); }
+
+    // Every run ends by the end of its input unless it ended otherwise; standard
+    // error may then hold nothing but that "EOF" line (sanitizer reports included).
+    void TearDown() override {
+        engine.CloseInput();
+        const auto status = engine.WaitExit();
+        ASSERT_TRUE(status.has_value()) << "the engine did not end at the end of its input";
+        EXPECT_EQ(exitCode(*status), 0);
+        for (const std::string& line : engine.RemainingLines()) EXPECT_TRUE(validLine(line)) << line;
+        engine.DrainErrors();
+        EXPECT_LE(engine.ErrorLog().size(), 1u);
+        for (const std::string& line : engine.ErrorLog()) EXPECT_EQ(line, "EOF");
+    }
+
+    // Every line on standard output is one an interface understands.
+    static bool validLine(const std::string& line) {
+        static const std::set<std::string> fixed = {"id name Kestrum", "id author Orvantel", "uciok", "readyok"};
+        return fixed.count(line) || line.rfind("option name ", 0) == 0 || line.rfind("info string ", 0) == 0 ||
+               std::regex_match(line, infoFormat) || std::regex_match(line, bestmoveFormat);
+    }
+
+    // Checks that moves are legal one after another from setup; "where" names the line.
+    static void expectLegalLine(const Game& setup, const Lines& moves, const std::string& where) {
+        Lines played = setup.moves;
+        for (const std::string& move : moves) {
+            ASSERT_TRUE(LegalMoveTexts(setup.fen, played).count(move))
+                << where << ": " << move << " is no legal move after " << Join(played);
+            played.push_back(move);
+        }
+    }
+
+    // Reads the search's lines up to its bestmove and checks each one against setup.
+    SearchOutput awaitSearch(const Game& setup) {
+        SearchOutput out;
+        const Lines lines = engine.ReadUntil(isBestmove);
+        if (lines.empty() || !isBestmove(lines.back())) {
+            ADD_FAILURE() << "no bestmove; got " << Join(lines);
+            return out;
+        }
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            std::smatch m;
+            if (!std::regex_match(lines[i], m, infoFormat)) {
+                ADD_FAILURE() << "not an info line: \"" << lines[i] << '"';
+                continue;
+            }
+            Info info;
+            info.depth = std::stoi(m[1]);
+            info.multiPV = m[4].matched ? std::stoi(m[4]) : 1;
+            info.score = m[5];
+            info.nodes = std::stoll(m[7]);
+            const Lines all = words(lines[i]);
+            const auto pvAt = std::find(all.begin(), all.end(), "pv");
+            if (pvAt != all.end()) info.pv.assign(pvAt + 1, all.end());
+            expectLegalLine(setup, info.pv, lines[i]);
+            out.infos.push_back(info);
+        }
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(lines.back(), m, bestmoveFormat)) << lines.back();
+        out.best = m[1];
+        out.ponder = m[3];
+        if (out.best != "0000") {
+            Lines line{out.best};
+            if (!out.ponder.empty()) line.push_back(out.ponder);
+            expectLegalLine(setup, line, lines.back());
+        }
+        return out;
+    }
+
+    // Nothing else is pending: a fresh "isready" is answered by the very next line.
+    void expectQuiet() {
+        engine.SendLine("isready");
+        EXPECT_EQ(engine.ReadLine().value_or("<nothing>"), "readyok");
+    }
+
+    // Lines up to "readyok", none of them a bestmove: the search still runs.
+    void expectStillSearching(const std::string& why) {
+        engine.SendLine("isready");
+        const Lines lines = engine.ReadUntil([](const std::string& l) { return l == "readyok"; });
+        ASSERT_FALSE(lines.empty()) << why;
+        ASSERT_EQ(lines.back(), "readyok") << why;
+        for (const std::string& line : lines) EXPECT_FALSE(isBestmove(line)) << why << ": " << line;
+    }
+
+    // Waits for the first info line of a search, so that it has surely begun.
+    void awaitFirstInfo() {
+        const Lines lines = engine.ReadUntil(isInfo);
+        ASSERT_FALSE(lines.empty());
+        ASSERT_TRUE(isInfo(lines.back())) << Join(lines);
+    }
+
+    EngineProcess engine{KESTRUM_BINARY, "--standard-uci"};
+};
+
+struct ExchangeCase {
+    const char* name;
+    std::string input;
+    Lines output;
+};
+
+// Each input is followed by "isready": the lines before its "readyok" must be exactly
+// the expected ones.
+TEST_F(UciStandard, CommandTable) {
+    const std::string notFound = board::MoveNotFoundError;
+    const Lines identification = {"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
+                                  "option name MultiPV type spin default 1 min 1 max 256", "uciok"};
+    const ExchangeCase cases[] = {
+        {"uci", "uci", identification},
+        {"uci with CRLF", "uci\r", identification},
+        {"ucinewgame is silent", "ucinewgame", {}},
+        {"debug on", "debug on", {}},
+        {"debug off", "debug off", {}},
+        {"register later", "register later", {}},
+        {"register with a name", "register name Somebody code 1234", {}},
+        {"stop with no search", "stop", {}},
+        {"ponderhit with no search", "ponderhit", {}},
+        {"MultiPV", "setoption name MultiPV value 3", {}},
+        {"MultiPV in other case", "setoption name multipv value 2", {}},
+        {"MultiPV below the range is clamped", "setoption name MultiPV value 0", {}},
+        {"MultiPV above the range is clamped", "setoption name MultiPV value 100000", {}},
+        {"MultiPV not a number", "setoption name MultiPV value many",
+         {"info string MultiPV takes a number from 1 to 256, not 'many'"}},
+        {"MultiPV without a value", "setoption name MultiPV",
+         {"info string MultiPV takes a number from 1 to 256, not ''"}},
+        {"Ponder on", "setoption name Ponder value true", {}},
+        {"Ponder off", "setoption name Ponder value false", {}},
+        {"Ponder with a bad value", "setoption name Ponder value perhaps",
+         {"info string Ponder takes true or false, not 'perhaps'"}},
+        {"Hash is not offered", "setoption name Hash value 64", {"info string No such option: Hash"}},
+        {"Threads is not offered", "setoption name Threads value 2", {"info string No such option: Threads"}},
+        {"a name with spaces", "setoption name Clear Hash", {"info string No such option: Clear Hash"}},
+        {"setoption without a name", "setoption", {"info string setoption without a name"}},
+        {"position accepted silently", "position startpos moves e2e4 e7e5", {}},
+        {"position alone", "position", {"info string Error: Missing parameters for position command"}},
+        {"position with a short FEN", "position fen 8/8/8/8/8/8/8/8 w - - 0",
+         {"info string Error: Invalid FEN string for position command"}},
+        {"position with an unknown word", "position somewhere",
+         {"info string Error: Invalid parameters for position command"}},
+        {"position with an unknown move", "position startpos moves e2e4 e2e5",
+         {"info string " + notFound + " e2e5"}},
+        {"unknown command", "hello world", {"info string Unknown command: hello world"}},
+        {"commands are case-sensitive", "UCI", {"info string Unknown command: UCI"}},
+        {"blank line", "  \t ", {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(engine.SendLine(c.input + "\nisready")) << c.name;
+        Lines got = engine.ReadUntil([](const std::string& l) { return l == "readyok"; });
+        ASSERT_FALSE(got.empty()) << c.name;
+        ASSERT_EQ(got.back(), "readyok") << c.name;
+        got.pop_back();
+        EXPECT_EQ(got, c.output) << c.name;
+    }
+}
+
+struct GoCase {
+    const char* name;
+    Game setup;
+    std::string go;
+    int maxDepth = 0;        // > 0: no info line deeper, and the last one this deep
+    int64_t maxNodes = 0;    // > 0: no info line reports more nodes
+    std::set<std::string> allowed = {};  // non-empty: the bestmove is one of these
+};
+
+// Searches that end by their own limits. Every info line's pv is legal move after
+// legal move, the bestmove is the last line's first move and its ponder move the second.
+TEST_F(UciStandard, GoLimits) {
+    const Game start{startFEN, {}};
+    const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
+    const GoCase cases[] = {
+        {"depth", start, "go depth 5", 5},
+        {"depth, Black to move", sicilian, "go depth 4", 4},
+        {"depth 0 counts as 1", start, "go depth 0", 1},
+        {"nodes", start, "go nodes 30000", 0, 30000},
+        {"move time", sicilian, "go movetime 150"},
+        {"clock", start, "go wtime 9000 btime 9000"},
+        {"clock with increments", sicilian, "go wtime 6000 btime 6000 winc 100 binc 100"},
+        {"clock and moves to go", start, "go wtime 3000 btime 3000 movestogo 20"},
+        {"the first limit to end wins", start, "go depth 3 movetime 600000", 3},
+        {"a key without a number is passed over", start, "go depth movetime 150"},
+        {"garbage values are passed over", start, "go depth x nodes y depth 3", 3},
+        {"a trailing key is passed over", sicilian, "go depth 2 nodes", 2},
+        {"unknown words are passed over", start, "go depth 2 sometime soon", 2},
+        {"search moves", start, "go searchmoves a2a3 h2h4 depth 4", 4, 0, {"a2a3", "h2h4"}},
+        {"search moves up to the first non-move", start, "go searchmoves g1f3 e2e5 e2e4 depth 3", 3, 0, {"g1f3"}},
+        {"search moves, illegal ones end the list", sicilian, "go searchmoves d7d5 depth 3", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SendLine(c.setup.command());
+        engine.SendLine(c.go);
+        const SearchOutput out = awaitSearch(c.setup);
+        ASSERT_FALSE(out.infos.empty());
+        const Info& last = out.infos.back();
+        EXPECT_EQ(out.best, last.pv.at(0));
+        EXPECT_EQ(out.ponder, last.pv.size() >= 2 ? last.pv[1] : "");
+        for (const Info& info : out.infos) {
+            if (c.maxDepth > 0) {
+                EXPECT_LE(info.depth, c.maxDepth);
+            }
+            if (c.maxNodes > 0) {
+                EXPECT_LE(info.nodes, c.maxNodes);
+            }
+            EXPECT_EQ(info.multiPV, 1);
+        }
+        if (c.maxDepth > 0) {
+            EXPECT_EQ(last.depth, c.maxDepth);
+        }
+        if (!c.allowed.empty()) {
+            EXPECT_TRUE(c.allowed.count(out.best)) << out.best;
+            for (const Info& info : out.infos) EXPECT_TRUE(c.allowed.count(info.pv.at(0))) << info.pv.at(0);
+        }
+        expectQuiet();
+    }
+}
+
+TEST_F(UciStandard, MateScores) {
+    struct Case {
+        Game setup;
+        std::string score;
+    };
+    const Case cases[] = {
+        {{whiteMatesIn2, {}}, "mate 2"},
+        {{blackMatesIn2, {}}, "mate 2"},
+        // After the first move of the mate the side to move is mated in one.
+        {{whiteMatesIn2, {"d5f6"}}, "mate -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup.command());
+        engine.SendLine(c.setup.command());
+        engine.SendLine("go depth 6");
+        const SearchOutput out = awaitSearch(c.setup);
+        ASSERT_FALSE(out.infos.empty());
+        EXPECT_EQ(out.infos.back().score, c.score);
+        EXPECT_EQ(out.best, out.infos.back().pv.at(0));
+    }
+    expectQuiet();
+}
+
+// A root with no legal move answers "bestmove 0000", at once when the search is
+// limited, and only at "stop" when it is infinite.
+TEST_F(UciStandard, NoLegalMove) {
+    for (const std::string& fen : {matedFEN, stalemateFEN}) {
+        SCOPED_TRACE(fen);
+        engine.SendLine("position fen " + fen);
+        engine.SendLine("go depth 3");
+        const SearchOutput limited = awaitSearch({fen, {}});
+        EXPECT_EQ(limited.best, "0000");
+        ASSERT_FALSE(limited.infos.empty());
+        for (const Info& info : limited.infos) {
+            EXPECT_EQ(info.score, fen == matedFEN ? "mate 0" : "cp 0");
+            EXPECT_TRUE(info.pv.empty());
+        }
+
+        engine.SendLine("go infinite");
+        expectStillSearching("infinite search of a finished game");
+        engine.SendLine("stop");
+        const SearchOutput out = awaitSearch({fen, {}});
+        EXPECT_EQ(out.best, "0000");
+        EXPECT_EQ(out.ponder, "");
+    }
+    expectQuiet();
+}
+
+TEST_F(UciStandard, MultiPVLinesHaveDistinctFirstMoves) {
+    const Game setup{startFEN, {"d2d4"}};
+    engine.SendLine("setoption name MultiPV value 3");
+    engine.SendLine(setup.command());
+    engine.SendLine("go depth 5");
+    const SearchOutput out = awaitSearch(setup);
+    std::map<int, std::vector<Info>> byDepth;
+    for (const Info& info : out.infos) byDepth[info.depth].push_back(info);
+    ASSERT_EQ(byDepth.size(), 5u);
+    for (const auto& [depth, infos] : byDepth) {
+        ASSERT_EQ(infos.size(), 3u) << "depth " << depth;
+        std::set<std::string> firsts;
+        for (size_t k = 0; k < infos.size(); ++k) {
+            EXPECT_EQ(infos[k].multiPV, static_cast<int>(k) + 1) << "depth " << depth;
+            firsts.insert(infos[k].pv.at(0));
+        }
+        EXPECT_EQ(firsts.size(), 3u) << "depth " << depth;
+    }
+    EXPECT_EQ(out.best, byDepth[5][0].pv.at(0));
+
+    // More lines than moves: one line per legal move.
+    const Game fewMoves{"7k/8/8/8/8/8/8/K7 w - - 0 1", {}};
+    engine.SendLine("setoption name MultiPV value 500");
+    engine.SendLine(fewMoves.command());
+    engine.SendLine("go depth 2");
+    const SearchOutput few = awaitSearch(fewMoves);
+    std::set<std::string> firsts;
+    for (const Info& info : few.infos)
+        if (info.depth == 2) firsts.insert(info.pv.at(0));
+    EXPECT_EQ(firsts, LegalMoveTexts(fewMoves.fen));
+
+    // Back to one line: no "multipv" field.
+    engine.SendLine("setoption name MultiPV value 1");
+    engine.SendLine("go depth 2");
+    for (const Info& info : awaitSearch(fewMoves).infos) EXPECT_EQ(info.multiPV, 1);
+    expectQuiet();
+}
+
+// "go infinite" and a bare "go" answer only at "stop", and "isready" is answered meanwhile.
+TEST_F(UciStandard, InfiniteSearchesWaitForStop) {
+    const Game setup{startFEN, {"e2e4"}};
+    for (const char* go : {"go infinite", "go", "go searchmoves d7d5 c7c5", "go infinite depth 2"}) {
+        SCOPED_TRACE(go);
+        engine.SendLine(setup.command());
+        engine.SendLine(go);
+        awaitFirstInfo();
+        expectStillSearching("before stop");
+        engine.SendLine("stop");
+        const SearchOutput out = awaitSearch(setup);
+        expectQuiet();
+        // A second stop finds no search and says nothing.
+        engine.SendLine("stop");
+        expectQuiet();
+        if (std::string(go).find("searchmoves") != std::string::npos) {
+            EXPECT_TRUE(out.best == "d7d5" || out.best == "c7c5") << out.best;
+        }
+    }
+}
+
+TEST_F(UciStandard, PonderSearches) {
+    const Game setup{startFEN, {"e2e4", "e7e5"}};
+    struct Case {
+        const char* name;
+        std::string go;
+        std::string end;  // "ponderhit" or "stop"
+    };
+    const Case cases[] = {
+        {"ponderhit with a clock", "go ponder wtime 3000 btime 3000", "ponderhit"},
+        {"ponderhit with a move time", "go ponder movetime 200", "ponderhit"},
+        {"ponderhit, depth already reached", "go ponder depth 2 wtime 3000 btime 3000", "ponderhit"},
+        {"ponderhit with only a depth", "go ponder depth 3", "ponderhit"},
+        {"stop while pondering", "go ponder wtime 600000 btime 600000", "stop"},
+        {"stop of a finished ponder search", "go ponder depth 2", "stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SendLine(setup.command());
+        engine.SendLine(c.go);
+        awaitFirstInfo();
+        // Pondering ends in nothing, however far it got.
+        expectStillSearching("pondering");
+        engine.SendLine(c.end);
+        awaitSearch(setup);
+        expectQuiet();
+    }
+    // After ponderhit an infinite or bare ponder search goes on until stop.
+    for (const char* go : {"go ponder", "go ponder infinite"}) {
+        SCOPED_TRACE(go);
+        engine.SendLine(go);
+        awaitFirstInfo();
+        engine.SendLine("ponderhit");
+        expectStillSearching("after ponderhit");
+        engine.SendLine("stop");
+        awaitSearch(setup);
+        expectQuiet();
+    }
+}
+
+// "position", "go" and "ucinewgame" during a search end it first: its bestmove comes
+// for the old position, then the command acts.
+TEST_F(UciStandard, CommandsDuringASearchStopItFirst) {
+    const Game start{startFEN, {}};
+    const Game afterE4{startFEN, {"e2e4"}};
+
+    engine.SendLine(start.command());
+    engine.SendLine("go infinite");
+    awaitFirstInfo();
+    engine.SendLine(afterE4.command());
+    awaitSearch(start);
+    engine.SendLine("go depth 3");
+    EXPECT_EQ(awaitSearch(afterE4).infos.back().depth, 3);
+
+    engine.SendLine("go wtime 600000 btime 600000");
+    awaitFirstInfo();
+    engine.SendLine("go depth 2");
+    awaitSearch(afterE4);
+    EXPECT_EQ(awaitSearch(afterE4).infos.back().depth, 2);
+
+    engine.SendLine("go ponder wtime 600000 btime 600000");
+    awaitFirstInfo();
+    engine.SendLine("ucinewgame");
+    awaitSearch(afterE4);
+    expectQuiet();
+
+    // The same lines sent in one burst, before any search output.
+    engine.SendLine(start.command() + "\ngo infinite\n" + afterE4.command() + "\ngo infinite\nucinewgame\n" +
+                    start.command() + "\ngo depth 2");
+    awaitSearch(start);
+    awaitSearch(afterE4);
+    awaitSearch(start);
+    expectQuiet();
+}
+
+// "quit" and the end of input end the process at once, whatever is running.
+TEST_F(UciStandard, QuitAndEndOfInputDuringASearch) {
+    struct Case {
+        const char* name;
+        std::string go;
+        bool endOfInput;
+    };
+    const Case cases[] = {
+        {"quit during go infinite", "go infinite", false},
+        {"quit while pondering", "go ponder wtime 600000 btime 600000", false},
+        {"quit during a long timed search", "go wtime 86400000 btime 86400000", false},
+        {"end of input during go infinite", "go infinite", true},
+        {"end of input while pondering", "go ponder", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess run(KESTRUM_BINARY, "--standard-uci");
+        run.SendLine("position startpos\n" + c.go);
+        ASSERT_TRUE(isInfo(run.ReadUntil(isInfo).back()));
+        if (c.endOfInput) run.CloseInput();
+        else run.SendLine("quit");
+        const auto status = run.WaitExit();
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_EQ(exitCode(*status), 0);
+        for (const std::string& line : run.RemainingLines()) EXPECT_FALSE(isBestmove(line)) << line;
+        run.DrainErrors();
+        EXPECT_EQ(run.ErrorLog(), c.endOfInput ? Lines{"EOF"} : Lines{});
+    }
+}
+
+// Lines before "quit" are still carried out in order; nothing after it is.
+TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
+    EngineProcess run(KESTRUM_BINARY, "--standard-uci");
+    run.Send("uci\nisready\nposition startpos\ngo depth 1\nquit\nisready\n");
+    const auto status = run.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(exitCode(*status), 0);
+    const Lines lines = run.RemainingLines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 6),
+              (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
+                     "option name MultiPV type spin default 1 min 1 max 256", "uciok", "readyok"}));
+    for (size_t i = 6; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+}
+
+}  // namespace
