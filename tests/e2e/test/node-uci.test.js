@@ -226,16 +226,21 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard') }, asy
       assert.equal(r.bestmove, 'd1d8');
       const last = r.info.filter((i) => i.pv !== undefined).pop();
       assert.deepEqual(last.score, { unit: 'mate', value: 1 });
+      // A root with no move: bestmove 0000, and any score reported is mate 0 or a draw.
       const ends = [
-        ['checkmated', '3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1'],
-        ['stalemated', '7k/5Q2/6K1/8/8/8/8/8 b - - 0 1'],
+        ['checkmated', '3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1', { unit: 'mate', value: 0 }],
+        ['stalemated', '7k/5Q2/6K1/8/8/8/8/8 b - - 0 1', { unit: 'cp', value: 0 }],
       ];
-      for (const [name, fen] of ends) {
+      for (const [name, fen, score] of ends) {
         await K.within(engine.position(fen), GUARD_MS, 'position');
         for (const go of [{ depth: 3 }, { movetime: 100 }, { wtime: 1000, btime: 1000 }]) {
           const res = await K.within(engine.go(go), GUARD_MS, `${name} go ${JSON.stringify(go)}`);
           assert.equal(res.bestmove, '0000', `${name} with ${JSON.stringify(go)}`);
           assert.equal(res.ponder, undefined);
+          for (const info of res.info.filter((i) => i.score)) {
+            assert.deepEqual(info.score, score, `${name}: score of a root with no move`);
+            assert.equal(info.pv, undefined, `${name}: no pv`);
+          }
         }
       }
     });
