@@ -113,7 +113,21 @@ function lineTap(stream) {
   return tap;
 }
 
+// Every client process a test starts, so a test that times out cannot leave one
+// running and keep the test file's process alive.
+const live = new Set();
+function track(proc) {
+  live.add(proc);
+  proc.on('exit', () => live.delete(proc));
+  return proc;
+}
+function killAll() {
+  for (const p of live) { try { p.kill('SIGKILL'); } catch (_) { /* gone */ } }
+  live.clear();
+}
+
 module.exports = {
+  track, killAll,
   enginePath, standardArgs, dialects, launcher, settle, within, sleep,
   chessAt, firstIllegal, isLegal, lineTap, shellQuote,
 };

@@ -13,6 +13,7 @@
 //   its low-level write().
 
 const test = require('node:test');
+const { after } = require('node:test');
 const assert = require('node:assert/strict');
 const { Engine } = require('node-uci');
 const K = require('../lib/client-kit');
@@ -23,7 +24,7 @@ const QUIET_MS = 1500; // how long we watch for something that must not happen
 async function start(dialect) {
   const engine = new Engine(K.launcher(dialect));
   const init = engine.init(); // spawns synchronously, so the tap sees everything
-  const proc = engine.proc;
+  const proc = K.track(engine.proc);
   const tap = K.lineTap(proc.stdout);
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   await K.within(init, GUARD_MS, 'init (uci -> uciok)');
@@ -88,11 +89,13 @@ function assertResultLegal(fen, moves, result) {
 
 const maxDepth = (infos) => Math.max(0, ...infos.filter((i) => i.pv !== undefined).map((i) => i.depth || 0));
 
+after(() => K.killAll());
+
 // ------------------------------------------------------------ default dialect
 
 const dialects = K.dialects();
 
-test('node-uci, default dialect', { skip: !dialects.includes('default') }, async (t) => {
+test('node-uci, default dialect', { skip: !dialects.includes('default'), timeout: 300000 }, async (t) => {
   await t.test('handshake, isready, ucinewgame and setoption complete', async () => {
     await withEngine('default', async ({ engine, tap }) => {
       assert.deepEqual(engine.id, { name: 'Kestrum', author: 'Orvantel' });
@@ -181,7 +184,7 @@ const POSITIONS = [
   { name: 'black to move after moves from a FEN', fen: 'r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1', moves: ['e1g1'] },
 ];
 
-test('node-uci, standard dialect', { skip: !dialects.includes('standard') }, async (t) => {
+test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeout: 600000 }, async (t) => {
   await t.test('handshake: id, Ponder and MultiPV options, setoption, silent ucinewgame', async () => {
     await withEngine('standard', async ({ engine, tap }) => {
       assert.ok(engine.id.name && engine.id.name.length > 0, 'id name');

@@ -5,6 +5,7 @@
 // Needs KESTRUM_ENGINE and polyglot (POLYGLOT, PATH or /usr/games/polyglot).
 
 const test = require('node:test');
+const { after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -14,6 +15,8 @@ const K = require('../lib/client-kit');
 const { makeRng, findLegalMove } = require('../referee.js');
 
 const GUARD_MS = 15000;
+
+after(() => K.killAll());
 
 function polyglotPath() {
   if (process.env.POLYGLOT) return process.env.POLYGLOT;
@@ -72,7 +75,7 @@ class XboardSession {
     this.sent = [];
     this.waiters = [];
     this.rest = '';
-    this.proc = spawn(polyglotPath(), [this.ini], { cwd: this.dir, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.proc = K.track(spawn(polyglotPath(), [this.ini], { cwd: this.dir, stdio: ['pipe', 'pipe', 'pipe'] }));
     this.proc.stdin.on('error', () => {});
     this.exited = new Promise((resolve) => this.proc.on('exit', (code, signal) => resolve({ code, signal })));
     this.proc.stdout.on('data', (d) => this._data(d));
@@ -187,7 +190,7 @@ function moveOf(line) {
   return m ? m[1] : null;
 }
 
-test('polyglot handshake: features, ping, and the engine behind it', async () => {
+test('polyglot handshake: features, ping, and the engine behind it', { timeout: 180000 }, async () => {
   await withSession('handshake', async (s) => {
     for (const f of ['usermove=1', 'ping=1', 'setboard=1', 'analyze=1', 'time=1']) {
       assert.ok(s.features.includes(f), `feature ${f}`);
@@ -198,7 +201,7 @@ test('polyglot handshake: features, ping, and the engine behind it', async () =>
   });
 });
 
-test('polyglot: st fixed time and sd fixed depth give legal moves and legal thinking', async () => {
+test('polyglot: st fixed time and sd fixed depth give legal moves and legal thinking', { timeout: 180000 }, async () => {
   await withSession('st-sd', async (s) => {
     s.send('new');
     s.send('post');
@@ -222,7 +225,7 @@ test('polyglot: st fixed time and sd fixed depth give legal moves and legal thin
   });
 });
 
-test('polyglot: "?" moves now during a long st search', async () => {
+test('polyglot: "?" moves now during a long st search', { timeout: 180000 }, async () => {
   await withSession('move-now', async (s) => {
     const moves = ['e2e4', 'c7c5', 'g1f3'];
     s.send('new');
@@ -242,7 +245,7 @@ test('polyglot: "?" moves now during a long st search', async () => {
   });
 });
 
-test('polyglot: analyze, a move during analysis, exit, and no move is ever played', async () => {
+test('polyglot: analyze, a move during analysis, exit, and no move is ever played', { timeout: 180000 }, async () => {
   await withSession('analyze', async (s) => {
     const fen = 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1';
     s.send('new');
@@ -274,7 +277,7 @@ test('polyglot: analyze, a move during analysis, exit, and no move is ever playe
 // The engine plays Black on a sudden-death clock with pondering on; the driver
 // plays White, half the time the reply the engine expects (ponder hit) and
 // otherwise a random legal move (ponder miss: polyglot stops and searches anew).
-test('polyglot: a short timed game with pondering, every move legal', async (t) => {
+test('polyglot: a short timed game with pondering, every move legal', { timeout: 180000 }, async (t) => {
   await withSession('timed-game', async (s) => {
     const rng = makeRng(20261217);
     const baseCs = 600; // 6 s each
