@@ -8,8 +8,7 @@
 #   scripts/test-all.sh quick      the Release build's tests only
 #
 # FUZZ_SECONDS (default 60) bounds each fuzz target; GAMES (default 24) and GAMES_SLOW
-# (default 8) set the self-play games at 200+10 ms and 2000+20 ms; GAMES_STANDARD
-# (default 24) the standard-dialect games with stop and ponder traffic.
+# (default 8) set the self-play games at 200+10 ms and 2000+20 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +50,7 @@ KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
 
 step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
+# GAMES_STANDARD (default 24) sets the number of games.
 node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
     --option Ponder=true --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 \
     --games "${GAMES_STANDARD:-24}" --max-plies 120 --seed 5 --concurrency 2
