@@ -307,7 +307,7 @@ test('polyglot: a short timed game with pondering, every move legal', { timeout:
       s.send(`usermove ${pick.lan}`);
       if (chess.isGameOver()) break;
       // Black, by the engine.
-      const line = await s.waitFor(/^(move |resign|1-0|0-1|1\/2-1\/2)/, engineCs * 10 + GUARD_MS,
+      const line = await s.waitFor(/^(move |resign|1-0|0-1|1\/2-1\/2)/, Math.max(0, engineCs) * 10 + GUARD_MS,
         `engine reply at ply ${plies + 1}`, mark);
       engineCs -= (Date.now() - t0) / 10;
       const reply = moveOf(line);
