@@ -42,6 +42,23 @@ node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-24}" --tc 200
 # The sanitized engine too: slower, so a slower clock.
 ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestrum --games 4 --tc 4000+40 --seed 3 --concurrency 2
 
+step "Real clients: node-uci in both dialects, polyglot's xboard side"
+# The clients' own packages: node-uci from the lock file, polyglot from Debian (in /usr/games).
+[ -d tests/e2e/node_modules/node-uci ] || (cd tests/e2e && npm ci --no-audit --no-fund)
+export PATH="$PATH:/usr/games"
+KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
+KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
+
+step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
+# GAMES_STANDARD (default 24) sets the number of games.
+node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
+    --option Ponder=true --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 \
+    --games "${GAMES_STANDARD:-24}" --max-plies 120 --seed 5 --concurrency 2
+# The same traffic against the ThreadSanitizer engine: input thread, stop and ponderhit race the search.
+TSAN_OPTIONS=halt_on_error=1 node tests/e2e/referee.js --engine build-tsan/kestrum --engine-arg --standard-uci \
+    --protocol standard --option Ponder=true --movetime 50 --stop-rate 0.3 --ponder-rate 0.7 \
+    --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
+
 step "Fuzzing (bounded)"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 

@@ -42,6 +42,28 @@ function parseBestmove(line) {
   return { move, ponder, isNull: move === '' || move === '0000' || move === '(none)' };
 }
 
+// The standard dialect's exact form: one space between fields, a move in long
+// algebraic form (or 0000), an optional ponder move, nothing else.
+const STRICT_BESTMOVE = /^bestmove (0000|[a-h][1-8][a-h][1-8][qrbn]?)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?$/;
+
+function isStrictBestmove(line) {
+  return STRICT_BESTMOVE.test(line);
+}
+
+// Match score and Elo difference with a 95% interval from the per-game score
+// variance (trinomial: win 1, draw 1/2, loss 0).
+function eloFromResults(wins, draws, losses) {
+  const n = wins + draws + losses;
+  if (n === 0) return null;
+  const score = (wins + draws / 2) / n;
+  const elo = (s) => (s <= 0 ? -Infinity : s >= 1 ? Infinity : -400 * Math.log10(1 / s - 1));
+  const variance = (wins * (1 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score ** 2) / n;
+  const margin = 1.96 * Math.sqrt(variance / n);
+  const lo = elo(score - margin);
+  const hi = elo(score + margin);
+  return { games: n, score, elo: elo(score), lo, hi, error: (hi - lo) / 2 };
+}
+
 function isWarningLine(line) {
   return /^\s*(Unknown command|error|Error)/.test(line);
 }
@@ -188,6 +210,18 @@ class Engine {
     });
   }
 
+  // Gives the pending wait a fresh deadline, counted from now.
+  rearm(timeoutMs) {
+    const w = this.waiter;
+    if (!w) return;
+    clearTimeout(w.timer);
+    w.timer = setTimeout(() => {
+      if (this.waiter !== w) return;
+      this.waiter = null;
+      w.reject(new EngineError('hang', `${this.label} gave no "${w.what}" within ${Math.round(timeoutMs)} ms`));
+    }, timeoutMs);
+  }
+
   async handshake(options, timeoutMs) {
     this.send('uci');
     await this.waitFor('uciok', (l) => l.trim() === 'uciok', timeoutMs);
@@ -232,14 +266,34 @@ class Engine {
 
 // ---------------------------------------------------------------- game
 
-const FAILURE_KINDS = ['illegal', 'missing', 'time', 'crash', 'hang'];
+const FAILURE_KINDS = ['illegal', 'missing', 'time', 'crash', 'hang', 'protocol'];
+
+const isBestmoveLine = (l) => /^\s*bestmove(\s|$)/.test(l);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Which binary sits on which side. With a second engine the colours alternate
+// and each pair of games shares one opening, so neither side gets the better half.
+function seating(opts, gameIndex) {
+  if (!opts.engineB) return { w: 'A', b: 'A', openingIndex: gameIndex };
+  const aWhite = gameIndex % 2 === 0;
+  return { w: aWhite ? 'A' : 'B', b: aWhite ? 'B' : 'A', openingIndex: Math.floor(gameIndex / 2) };
+}
+
+function engineSpec(opts, seat) {
+  return seat === 'B'
+    ? { path: opts.engineB, args: opts.engineBArgs }
+    : { path: opts.engine, args: opts.engineArgs };
+}
 
 async function playGame(opts, gameIndex, log) {
   const { baseMs, incMs } = opts.tc;
-  const opening = makeOpening(opts.seed, gameIndex, opts.openingPlies);
+  const seats = seating(opts, gameIndex);
+  const opening = makeOpening(opts.seed, seats.openingIndex, opts.openingPlies);
   const chess = new Chess();
   for (const m of opening) chess.move(m);
   const moves = opening.slice();
+  // Its own stream, so stop and ponder traffic never changes the openings.
+  const rng = makeRng((Math.imul(Number(opts.seed) >>> 0, 0x27d4eb2f) ^ Math.imul(gameIndex + 1, 0x165667b1)) >>> 0);
   const game = {
     index: gameIndex,
     opening,
@@ -250,22 +304,96 @@ async function playGame(opts, gameIndex, log) {
     warnings: [],
     slowest: [],
     tails: null,
+    white: seats.w,
+    black: seats.b,
+    traffic: { stop: 0, ponderhit: 0, pondermiss: 0 },
   };
   const clocks = { w: baseMs, b: baseMs };
+  const strict = opts.protocol === 'standard';
   const onWarning = (engine, line) => {
     game.warnings.push(`${engine.label}: ${line}`);
     log(`  warning game ${gameIndex + 1} ${engine.label}: ${line}`);
   };
-  const engines = {
-    w: new Engine(opts.engine, opts.engineArgs, 'white', onWarning),
-    b: new Engine(opts.engine, opts.engineArgs, 'black', onWarning),
+  const label = (side) => {
+    const colour = side === 'w' ? 'white' : 'black';
+    return opts.engineB ? `${colour}[${seats[side]}]` : colour;
   };
+  const spawnSide = (side) => {
+    const spec = engineSpec(opts, seats[side]);
+    return new Engine(spec.path, spec.args, label(side), onWarning);
+  };
+  const engines = { w: spawnSide('w'), b: spawnSide('b') };
   const fail = (kind, message, side) => {
     game.failures.push({ kind, message, ply: moves.length + 1 });
     if (side && game.result === '*') {
       game.result = side === 'w' ? '0-1' : '1-0';
       game.reason = kind === 'time' ? 'time forfeit' : `${kind} by ${side === 'w' ? 'white' : 'black'}`;
     }
+  };
+  const engineFailed = (e, engine, side, ply) => {
+    if (!(e instanceof EngineError)) throw e;
+    // A hung engine is killed now so "quit" does not count it twice.
+    if (e.kind === 'hang') engine.kill();
+    if (e.kind === 'crash') engine.crashReported = true;
+    fail(e.kind, `ply ${ply}: ${e.message}`, side);
+  };
+  const goCommand = (ponder) => {
+    const p = ponder ? 'ponder ' : '';
+    if (opts.movetimeMs) return `go ${p}movetime ${opts.movetimeMs}`;
+    return `go ${p}wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incMs} binc ${incMs}`;
+  };
+  const positionCommand = (list) => (list.length ? `position startpos moves ${list.join(' ')}` : 'position startpos');
+  // A stopped search must answer at once, and not before it was told.
+  const stoppedInTime = (got, engine, side, ply, sentAt, what) => {
+    if (got.at < sentAt) {
+      fail('protocol', `ply ${ply}: ${engine.label} sent "${got.line}" before ${what}`, side);
+      return false;
+    }
+    const late = got.at - sentAt;
+    if (late > opts.stopMarginMs) {
+      fail('time', `ply ${ply}: ${engine.label} answered ${what} after ${late.toFixed(1)} ms (limit ${opts.stopMarginMs} ms)`, side);
+      return false;
+    }
+    return true;
+  };
+  const wellFormed = (got, engine, side, ply) => {
+    if (!strict || isStrictBestmove(got.line)) return true;
+    fail('protocol', `ply ${ply}: ${engine.label} answered "${got.line}", not "bestmove <move> [ponder <move>]"`, side);
+    return false;
+  };
+
+  // Per side: that engine thinking on the reply it expects while the other moves.
+  const pondering = { w: null, b: null };
+  const endPondering = async (side, ply) => {
+    const p = pondering[side];
+    pondering[side] = null;
+    game.traffic.pondermiss++;
+    const sentAt = performance.now();
+    p.engine.send('stop');
+    p.engine.rearm(opts.stopMarginMs + opts.hangMarginMs);
+    let got;
+    try {
+      got = await p.reply;
+    } catch (e) {
+      if (p.engine.crashReported) return false;
+      engineFailed(e, p.engine, p.side, ply);
+      return false;
+    }
+    if (!stoppedInTime(got, p.engine, p.side, ply, sentAt, '"stop" of a ponder search')) return false;
+    if (!wellFormed(got, p.engine, p.side, ply)) return false;
+    // The answer is thrown away, but it must still be a legal move there.
+    const there = new Chess();
+    for (const m of p.moves) there.move(m);
+    const parsed = parseBestmove(got.line);
+    if (parsed.isNull) {
+      fail('missing', `ply ${ply}: ${p.engine.label} answered "${got.line}" to a stopped ponder search`, p.side);
+      return false;
+    }
+    if (!findLegalMove(there, parsed.move)) {
+      fail('illegal', `ply ${ply}: ${p.engine.label} played "${parsed.move}" in ${there.fen()} (stopped ponder search)`, p.side);
+      return false;
+    }
+    return true;
   };
 
   try {
@@ -304,7 +432,7 @@ async function playGame(opts, gameIndex, log) {
 
       // An idle engine that dies still breaks the game.
       for (const side of ['w', 'b']) {
-        if (engines[side].exitInfo && game.result === '*') {
+        if (engines[side].exitInfo && !engines[side].crashReported && game.result === '*') {
           engines[side].crashReported = true;
           fail('crash', `${engines[side].label} ${engines[side].describeExit()} mid-game`, side);
         }
@@ -315,34 +443,80 @@ async function playGame(opts, gameIndex, log) {
       const engine = engines[side];
       const remaining = clocks[side];
       const ply = moves.length + 1;
-      const position = moves.length ? `position startpos moves ${moves.join(' ')}` : 'position startpos';
-      const go = `go wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incMs} binc ${incMs}`;
+      const thinkMs = opts.movetimeMs || remaining;
 
-      const reply = engine.waitFor('bestmove', (l) => /^\s*bestmove(\s|$)/.test(l), remaining + opts.hangMarginMs);
-      engine.send(position);
-      const t0 = performance.now();
-      engine.send(go);
+      let reply = null;
+      let t0 = 0;
+      let kind = 'go';
+      let stopSentAt = 0;
+      if (pondering[side]) {
+        if (pondering[side].ponderMove === moves[moves.length - 1]) {
+          kind = 'ponderhit';
+          game.traffic.ponderhit++;
+          reply = pondering[side].reply;
+          pondering[side] = null;
+          t0 = performance.now();
+          engine.send('ponderhit');
+          engine.rearm(thinkMs + opts.hangMarginMs);
+        } else if (!(await endPondering(side, ply))) {
+          break;
+        }
+      }
+      if (!reply) {
+        const stopThisMove = opts.stopRate > 0 && rng() < opts.stopRate;
+        reply = engine.waitFor('bestmove', isBestmoveLine, thinkMs + opts.hangMarginMs);
+        reply.catch(() => {}); // awaited below; a crash while we sleep must not go unhandled
+        engine.send(positionCommand(moves));
+        t0 = performance.now();
+        if (stopThisMove) {
+          // A search with no end of its own, stopped after a short random while
+          // that stays inside the mover's budget.
+          kind = 'stop';
+          game.traffic.stop++;
+          const room = opts.movetimeMs || moveBudget(remaining, incMs);
+          const delay = 1 + rng() * Math.max(0, Math.min(250, room - 1));
+          engine.send(rng() < 0.5 ? 'go infinite' : 'go movetime 600000');
+          await sleep(delay);
+          stopSentAt = performance.now();
+          engine.send('stop');
+          engine.rearm(opts.stopMarginMs + opts.hangMarginMs);
+        } else {
+          engine.send(goCommand(false));
+        }
+      }
       let got;
       try {
         got = await reply;
       } catch (e) {
-        if (!(e instanceof EngineError)) throw e;
-        // A hung engine is killed now so "quit" does not count it twice.
-        if (e.kind === 'hang') engine.kill();
-        if (e.kind === 'crash') engine.crashReported = true;
-        fail(e.kind, `ply ${ply}: ${e.message}`, side);
+        engineFailed(e, engine, side, ply);
+        break;
+      }
+      if (kind === 'stop' && !stoppedInTime(got, engine, side, ply, stopSentAt, '"stop"')) break;
+      if (kind === 'ponderhit' && got.at < t0) {
+        fail('protocol', `ply ${ply}: ${engine.label} sent "${got.line}" while pondering, before "ponderhit"`, side);
         break;
       }
       const elapsed = got.at - t0;
-      const budget = moveBudget(remaining, incMs);
+      const budget = opts.movetimeMs || moveBudget(remaining, incMs);
       game.slowest.push({ ply, side, elapsed, budget, ratio: elapsed / budget, over: elapsed - budget });
 
-      const clock = applyClock(remaining, elapsed, incMs);
-      clocks[side] = clock.remainingMs;
-      const parsed = parseBestmove(got.line);
-      if (clock.flagged) {
-        fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms with ${remaining.toFixed(1)} ms left`, side);
+      let flagged = false;
+      if (opts.movetimeMs) {
+        const limit = opts.movetimeMs + opts.movetimeMarginMs;
+        if (kind !== 'stop' && elapsed > limit) {
+          flagged = true;
+          fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms of movetime ${opts.movetimeMs} ms (limit ${limit} ms)`, side);
+        }
+      } else {
+        const clock = applyClock(remaining, elapsed, incMs);
+        clocks[side] = clock.remainingMs;
+        if (clock.flagged) {
+          flagged = true;
+          fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms with ${remaining.toFixed(1)} ms left`, side);
+        }
       }
+      if (!wellFormed(got, engine, side, ply)) break;
+      const parsed = parseBestmove(got.line);
       if (parsed.isNull) {
         fail('missing', `ply ${ply}: ${engine.label} answered "${got.line}" with ${legalMoves.length} legal moves available`, side);
         break;
@@ -352,9 +526,33 @@ async function playGame(opts, gameIndex, log) {
         fail('illegal', `ply ${ply}: ${engine.label} played "${parsed.move}" in ${chess.fen()}`, side);
         break;
       }
-      if (clock.flagged) break;
+      if (flagged) break;
       chess.move({ from: legal.from, to: legal.to, promotion: legal.promotion });
       moves.push(legal.lan);
+
+      if (parsed.ponder !== null) {
+        const ponderMove = findLegalMove(chess, parsed.ponder);
+        if (!ponderMove) {
+          fail('illegal', `ply ${ply}: ${engine.label} gave ponder move "${parsed.ponder}" after ${legal.lan} in ${chess.fen()}`, side);
+          break;
+        }
+        const probe = new Chess(chess.fen());
+        probe.move({ from: ponderMove.from, to: ponderMove.to, promotion: ponderMove.promotion });
+        if (opts.ponderRate > 0 && !probe.isGameOver() && moves.length + 1 < opts.maxPlies && rng() < opts.ponderRate) {
+          const other = side === 'w' ? 'b' : 'w';
+          const ponderMoves = [...moves, ponderMove.lan];
+          const preply = engine.waitFor('bestmove', isBestmoveLine,
+            (opts.movetimeMs || clocks[other]) + 2 * opts.hangMarginMs + opts.stopMarginMs);
+          preply.catch(() => {});
+          engine.send(positionCommand(ponderMoves));
+          engine.send(goCommand(true));
+          pondering[side] = { side, engine, ponderMove: ponderMove.lan, moves: ponderMoves, reply: preply };
+        }
+      }
+    }
+    // A game that ends while an engine ponders: stop it, its answer is checked and dropped.
+    for (const side of ['w', 'b']) {
+      if (pondering[side] && !pondering[side].engine.exitInfo) await endPondering(side, moves.length + 1);
     }
   } finally {
     for (const side of ['w', 'b']) {
@@ -383,7 +581,8 @@ function formatGameLine(game, total) {
     ? ` FAIL[${game.failures.map((f) => f.kind).join(',')}]`
     : '';
   const warn = game.warnings.length ? ` warnings=${game.warnings.length}` : '';
-  return `game ${game.index + 1}/${total}: ${game.result} (${game.reason}) ${game.moves.length} plies,` +
+  const seats = game.white && game.white !== game.black ? ` (white ${game.white}, black ${game.black})` : '';
+  return `game ${game.index + 1}/${total}${seats}: ${game.result} (${game.reason}) ${game.moves.length} plies,` +
     ` opening [${game.opening.join(' ')}]${fails}${warn}`;
 }
 
@@ -412,6 +611,9 @@ function emptyTally() {
     aborted: 0,
     failures: Object.fromEntries(FAILURE_KINDS.map((k) => [k, 0])),
     warnings: 0,
+    traffic: { stop: 0, ponderhit: 0, pondermiss: 0 },
+    match: { wins: 0, draws: 0, losses: 0 },
+    twoEngines: false,
     worstRatio: null,
     worstOver: null,
   };
@@ -426,6 +628,15 @@ function addToTally(t, game) {
   else t.aborted++;
   for (const f of game.failures) t.failures[f.kind]++;
   t.warnings += game.warnings.length;
+  for (const k of Object.keys(t.traffic)) t.traffic[k] += (game.traffic && game.traffic[k]) || 0;
+  // Engine A's results when two engines play.
+  if (game.white && game.white !== game.black) {
+    t.twoEngines = true;
+    const aWhite = game.white === 'A';
+    if (game.result === '1/2-1/2') t.match.draws++;
+    else if (game.result === '1-0') t.match[aWhite ? 'wins' : 'losses']++;
+    else if (game.result === '0-1') t.match[aWhite ? 'losses' : 'wins']++;
+  }
   for (const s of game.slowest) {
     const where = { game: game.index + 1, ply: s.ply, side: s.side, elapsed: s.elapsed, budget: s.budget };
     if (!t.worstRatio || s.ratio > t.worstRatio.ratio) t.worstRatio = { ...where, ratio: s.ratio };
@@ -455,7 +666,22 @@ function formatTally(t) {
   lines.push(`time losses:      ${t.failures.time}`);
   lines.push(`crashes:          ${t.failures.crash}`);
   lines.push(`hangs:            ${t.failures.hang}`);
+  lines.push(`protocol errors:  ${t.failures.protocol}`);
   lines.push(`protocol warnings: ${t.warnings}`);
+  const tr = t.traffic;
+  if (tr.stop + tr.ponderhit + tr.pondermiss > 0) {
+    lines.push(`traffic:          ${tr.stop} stop, ${tr.ponderhit} ponderhit, ${tr.pondermiss} ponder stopped`);
+  }
+  if (t.twoEngines) {
+    const { wins, draws, losses } = t.match;
+    const e = eloFromResults(wins, draws, losses);
+    const fmt = (x) => (Number.isFinite(x) ? `${x >= 0 ? '+' : ''}${x.toFixed(1)}` : (x > 0 ? '+inf' : '-inf'));
+    lines.push(`A vs B:           +${wins} =${draws} -${losses} (A is engine, B is engine-b)`);
+    if (e) {
+      const err = Number.isFinite(e.error) ? `+/- ${e.error.toFixed(1)}` : `in [${fmt(e.lo)}, ${fmt(e.hi)}]`;
+      lines.push(`score of A:       ${(100 * e.score).toFixed(1)}% of ${e.games} games, Elo ${fmt(e.elo)} ${err} (95%)`);
+    }
+  }
   const side = (s) => (s === 'w' ? 'white' : 'black');
   if (t.worstRatio) {
     const r = t.worstRatio;
@@ -472,7 +698,8 @@ function formatTally(t) {
 
 // Games run in separate worker processes when concurrency > 1, so one game's
 // rules checking never delays the timestamp of another game's reply.
-async function runMatch(opts, log = console.log) {
+async function runMatch(given, log = console.log) {
+  const opts = { ...DEFAULT_OPTS, ...given };
   const tally = emptyTally();
   const games = [];
   const finish = (game) => {
@@ -560,8 +787,9 @@ function toPgn(game, opts) {
   for (const m of game.moves) chess.move(m);
   chess.setHeader('Event', 'kestrum referee');
   chess.setHeader('Round', String(game.index + 1));
-  chess.setHeader('White', 'engine');
-  chess.setHeader('Black', 'engine');
+  const name = (seat) => (seat === 'B' ? `B ${opts.engineB}` : opts.engineB ? `A ${opts.engine}` : 'engine');
+  chess.setHeader('White', name(game.white));
+  chess.setHeader('Black', name(game.black));
   chess.setHeader('Result', game.result === 'aborted' ? '*' : game.result);
   chess.setHeader('TimeControl', `${opts.tc.baseMs / 1000}+${opts.tc.incMs / 1000}`);
   chess.setHeader('Termination', game.reason);
@@ -583,7 +811,39 @@ const USAGE = `usage: referee.js --engine PATH [options]
   --hang-margin MS      no bestmove within clock + MS is a hang (default 5000)
   --handshake-timeout MS  uciok/readyok timeout (default 10000)
   --quit-grace MS       wait this long after "quit" before killing (default 2000)
-  --pgn FILE            append finished games to FILE`;
+  --pgn FILE            append finished games to FILE
+  --protocol P          default (any spacing) or standard (exact "bestmove <m> [ponder <m>]")
+  --movetime MS         "go movetime MS" instead of clocks
+  --movetime-margin MS  a movetime reply later than MS + this is a time loss (default 1000)
+  --stop-rate P         chance per move of "go infinite"/long movetime and a "stop" soon after
+  --stop-margin MS      a "stop" answered later than this is a time loss (default 1000)
+  --ponder-rate P       chance after a ponder move of "go ponder", then "ponderhit" or "stop"
+  --engine-b PATH       second engine: A (--engine) and B alternate colours, tally with Elo
+  --engine-b-arg ARG    extra argument for engine B (repeatable)`;
+
+const DEFAULT_OPTS = {
+  engine: null,
+  engineArgs: [],
+  games: 2,
+  tc: parseTc('2000+20'),
+  seed: 1,
+  openingPlies: 6,
+  concurrency: 1,
+  maxPlies: 400,
+  options: [],
+  hangMarginMs: 5000,
+  handshakeMs: 10000,
+  quitGraceMs: 2000,
+  pgn: null,
+  protocol: 'default',
+  movetimeMs: 0,
+  movetimeMarginMs: 1000,
+  stopRate: 0,
+  stopMarginMs: 1000,
+  ponderRate: 0,
+  engineB: null,
+  engineBArgs: [],
+};
 
 function parseArgs(argv) {
   const opts = {
@@ -600,6 +860,19 @@ function parseArgs(argv) {
     handshakeMs: 10000,
     quitGraceMs: 2000,
     pgn: null,
+    protocol: 'default',
+    movetimeMs: 0,
+    movetimeMarginMs: 1000,
+    stopRate: 0,
+    stopMarginMs: 1000,
+    ponderRate: 0,
+    engineB: null,
+    engineBArgs: [],
+  };
+  const rate = (name, v) => {
+    const n = Number(v);
+    if (!/^\d*\.?\d+$/.test(String(v)) || n < 0 || n > 1) throw new Error(`${name} needs a probability from 0 to 1, got "${v}"`);
+    return n;
   };
   const int = (name, v, min) => {
     if (!/^\d+$/.test(String(v))) throw new Error(`${name} needs a non-negative integer, got "${v}"`);
@@ -637,6 +910,19 @@ function parseArgs(argv) {
       case '--handshake-timeout': opts.handshakeMs = int(arg, take(), 1); break;
       case '--quit-grace': opts.quitGraceMs = int(arg, take(), 0); break;
       case '--pgn': opts.pgn = take(); break;
+      case '--protocol': {
+        const v = take();
+        if (v !== 'default' && v !== 'standard') throw new Error(`--protocol is default or standard, got "${v}"`);
+        opts.protocol = v;
+        break;
+      }
+      case '--movetime': opts.movetimeMs = int(arg, take(), 1); break;
+      case '--movetime-margin': opts.movetimeMarginMs = int(arg, take(), 0); break;
+      case '--stop-rate': opts.stopRate = rate(arg, take()); break;
+      case '--stop-margin': opts.stopMarginMs = int(arg, take(), 0); break;
+      case '--ponder-rate': opts.ponderRate = rate(arg, take()); break;
+      case '--engine-b': opts.engineB = take(); break;
+      case '--engine-b-arg': opts.engineBArgs.push(take()); break;
       case '-h': case '--help': opts.help = true; break;
       default: throw new Error(`unknown argument "${argv[i]}"`);
     }
@@ -664,8 +950,12 @@ async function main() {
   }
   if (opts.help) { console.log(USAGE); return; }
   installSignalHandlers();
-  console.log(`referee: ${opts.games} game(s) of ${opts.engine}${opts.engineArgs.length ? ' ' + opts.engineArgs.join(' ') : ''}` +
-    ` tc ${opts.tc.baseMs}+${opts.tc.incMs} ms seed ${opts.seed} concurrency ${opts.concurrency} max plies ${opts.maxPlies}`);
+  const cmd = (p, a) => `${p}${a.length ? ' ' + a.join(' ') : ''}`;
+  const who = opts.engineB ? `A ${cmd(opts.engine, opts.engineArgs)} vs B ${cmd(opts.engineB, opts.engineBArgs)}` : cmd(opts.engine, opts.engineArgs);
+  const limit = opts.movetimeMs ? `movetime ${opts.movetimeMs} ms` : `tc ${opts.tc.baseMs}+${opts.tc.incMs} ms`;
+  const traffic = opts.stopRate || opts.ponderRate ? ` stop rate ${opts.stopRate} ponder rate ${opts.ponderRate}` : '';
+  console.log(`referee: ${opts.games} game(s) of ${who} ${limit} protocol ${opts.protocol}${traffic}` +
+    ` seed ${opts.seed} concurrency ${opts.concurrency} max plies ${opts.maxPlies}`);
   const { ok } = await runMatch(opts);
   process.exitCode = ok ? 0 : 1;
 }
@@ -686,6 +976,9 @@ module.exports = {
   applyClock,
   moveBudget,
   parseBestmove,
+  isStrictBestmove,
+  eloFromResults,
+  seating,
   isWarningLine,
   findLegalMove,
   makeRng,

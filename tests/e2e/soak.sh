@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Long self-play run of an engine under the referee.
 # usage: tests/e2e/soak.sh ENGINE [GAMES] [BASE_MS+INC_MS] [CONCURRENCY] [SEED] [-- extra referee flags]
+#
+# SOAK_DIALECT=standard plays the standard dialect (engine started with
+# --standard-uci, exact bestmove form, pondering allowed) with stop and ponder
+# traffic at SOAK_STOP_RATE (default 0.1) and SOAK_PONDER_RATE (default 0.5).
+# SOAK_MOVETIME=MS plays "go movetime MS" instead of the clock.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -28,5 +33,15 @@ if [[ ! -d "$here/node_modules/chess.js" ]]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
+preset=()
+case "${SOAK_DIALECT:-default}" in
+  default) ;;
+  standard)
+    preset+=(--engine-arg --standard-uci --protocol standard --option Ponder=true
+             --stop-rate "${SOAK_STOP_RATE:-0.1}" --ponder-rate "${SOAK_PONDER_RATE:-0.5}") ;;
+  *) echo "soak: SOAK_DIALECT is default or standard, not ${SOAK_DIALECT}" >&2; exit 2 ;;
+esac
+if [[ -n "${SOAK_MOVETIME:-}" ]]; then preset+=(--movetime "$SOAK_MOVETIME"); fi
+
 exec node "$here/referee.js" --engine "$engine" --games "$games" --tc "$tc" \
-  --concurrency "$concurrency" --seed "$seed" "$@"
+  --concurrency "$concurrency" --seed "$seed" "${preset[@]}" "$@"

@@ -16,6 +16,15 @@
 //   double     answers twice
 //   noquit     ignores "quit"
 //   badquit    exits with code 3 on "quit"
+// With --dialect standard it answers "bestmove e2e4 ponder e7e5" (one space),
+// keeps "go infinite", "go ponder" and "go movetime" of 100 s or more running
+// until "stop" or "ponderhit", and --ponder-guess right|wrong|mixed says whether
+// the ponder move is the reply this same program will play. Further modes:
+//   twospace    answers "bestmove  e2e4" at ply --at
+//   badponder   gives an illegal ponder move at ply --at
+//   earlyponder answers "go ponder" at once instead of waiting
+//   ignorestop  never answers "stop"
+//   slowstop    answers "stop" only after 800 ms
 
 const { Chess } = require('chess.js');
 
@@ -28,15 +37,26 @@ const opt = (name, dflt) => {
 };
 const mode = opt('--mode', 'good');
 const at = Number(opt('--at', '1'));
+const standard = opt('--dialect', 'default') === 'standard';
+const ponderGuess = opt('--ponder-guess', 'mixed');
 
 let moves = [];
 let buffer = '';
 
 const out = (line) => process.stdout.write(line + '\n');
 
+// The game only grows between "position" commands, so the board is kept and
+// only the new moves are played: replaying every move each ply makes long games
+// slow enough on a loaded machine to lose on time.
+let board = { chess: new Chess(), played: [] };
 function legalMoves() {
-  const chess = new Chess();
-  for (const m of moves) chess.move(m);
+  const same = board.played.length <= moves.length && board.played.every((m, i) => m === moves[i]);
+  if (!same) board = { chess: new Chess(), played: [] };
+  for (const m of moves.slice(board.played.length)) {
+    board.chess.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] });
+    board.played.push(m);
+  }
+  const chess = board.chess;
   return { chess, list: chess.moves({ verbose: true }).map((m) => m.lan).sort() };
 }
 
@@ -46,7 +66,71 @@ function pickMove() {
   return list[(moves.length * 7 + 3) % list.length];
 }
 
+// The reply this program will choose after move, or another legal one.
+function ponderFor(move, ply) {
+  const { chess } = legalMoves();
+  const after = new Chess(chess.fen());
+  after.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+  const list = after.moves({ verbose: true }).map((m) => m.lan).sort();
+  if (list.length === 0) return null;
+  const mine = list[((moves.length + 1) * 7 + 3) % list.length];
+  const right = ponderGuess === 'right' || (ponderGuess === 'mixed' && ply % 4 < 2);
+  if (right || list.length === 1) return mine;
+  return list.find((m) => m !== mine);
+}
+
+let pending = null; // the answer of a search that waits for "stop" or "ponderhit"
+
+// Faults that do not depend on the dialect are played the default way.
+const SHARED_FAULTS = ['illegal', 'nopromo', 'empty', 'exit', 'segv', 'exitafter', 'double'];
+
+function goStandard(tokens) {
+  const ply = moves.length + 1;
+  const bad = ply === at ? mode : 'good';
+  if (SHARED_FAULTS.includes(bad)) { goDefault(tokens); return; }
+  const value = (key) => Number(tokens[tokens.indexOf(key) + 1]);
+  const move = pickMove();
+  out(`info depth 1 seldepth 1 score cp 0 nodes 1 nps 1 time 0 pv ${move}`);
+  let ponder = ponderFor(move, ply);
+  if (bad === 'badponder') ponder = move; // its from-square is empty after the move
+  const sep = bad === 'twospace' ? '  ' : ' ';
+  const line = bad === 'null' ? 'bestmove 0000' : `bestmove${sep}${move}${ponder ? ` ponder ${ponder}` : ''}`;
+  if (tokens.includes('ponder')) {
+    if (mode === 'earlyponder') out(line);
+    else pending = line;
+    return;
+  }
+  const movetime = tokens.includes('movetime') ? value('movetime') : null;
+  if (tokens.includes('infinite') || movetime >= 100000) { pending = line; return; }
+  const clock = value(ply % 2 === 1 ? 'wtime' : 'btime');
+  if (bad === 'slow') { setTimeout(() => out(line), (movetime || clock) + 300); return; }
+  if (bad === 'hang') return;
+  if (movetime !== null) setTimeout(() => out(line), Math.min(movetime, 20));
+  else out(line);
+}
+
+function stop() {
+  if (!pending) return;
+  const line = pending;
+  pending = null;
+  if (mode === 'ignorestop') return;
+  if (mode === 'slowstop') setTimeout(() => out(line), 800);
+  else out(line);
+}
+
+function ponderhit() {
+  if (!pending) return;
+  const line = pending;
+  pending = null;
+  setTimeout(() => out(line), 5);
+}
+
 function go(tokens) {
+  if (standard) goStandard(tokens);
+  else goDefault(tokens);
+}
+
+function goDefault(tokens) {
   const ply = moves.length + 1;
   const white = moves.length % 2 === 0;
   const clock = Number(tokens[tokens.indexOf(white ? 'wtime' : 'btime') + 1]);
@@ -114,6 +198,8 @@ function handle(line) {
       break;
     }
     case 'go': go(tokens); break;
+    case 'stop': if (standard) stop(); break;
+    case 'ponderhit': if (standard) { ponderhit(); break; } out(`Unknown command: ${line}`); break;
     case 'quit':
       if (mode === 'noquit') break;
       process.exit(mode === 'badquit' ? 3 : 0);

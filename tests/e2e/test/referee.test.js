@@ -132,7 +132,7 @@ test('argument parsing', () => {
 function fakeOpts(mode, extra = {}) {
   return {
     engine: process.execPath,
-    engineArgs: [FAKE, '--mode', mode, '--at', String(extra.at ?? 5)],
+    engineArgs: [FAKE, '--mode', mode, '--at', String(extra.at ?? 5), ...(extra.args || [])],
     games: 1,
     tc: R.parseTc(extra.tc ?? '5000+50'),
     seed: 1,
@@ -278,6 +278,132 @@ test('a missing engine binary fails the run', async () => {
   const res = await R.runMatch({ ...fakeOpts('good'), engine: '/nonexistent/engine', engineArgs: [] }, () => {});
   assert.equal(res.ok, false);
   assert.ok(res.tally.failures.crash >= 1);
+});
+
+// ------------------------------------------------------------ standard dialect, traffic, two engines
+
+test('strict bestmove form: one space, long algebraic, optional ponder', () => {
+  const good = ['bestmove e2e4', 'bestmove e7e8q', 'bestmove e2e4 ponder e7e5', 'bestmove a7a8n ponder b2b1r', 'bestmove 0000'];
+  const bad = ['bestmove  e2e4', 'bestmove e2e4 ', ' bestmove e2e4', 'bestmove e2e4  ponder e7e5', 'bestmove e2e4 ponder',
+    'bestmove (none)', 'bestmove', 'bestmove e2e4 ponder 0000', 'bestmove E2E4', 'bestmove e2e4\tponder e7e5', 'bestmove e2e4 e7e5'];
+  for (const l of good) assert.ok(R.isStrictBestmove(l), l);
+  for (const l of bad) assert.ok(!R.isStrictBestmove(l), l);
+});
+
+test('Elo from results: even, lopsided, and one-sided scores', () => {
+  const even = R.eloFromResults(10, 20, 10);
+  assert.equal(even.score, 0.5);
+  assert.ok(Math.abs(even.elo) < 1e-12);
+  assert.ok(Math.abs(even.lo + even.hi) < 1e-9, 'symmetric interval');
+  // 75%: 400 log10(3) Elo; per-game variance 0.1875, so +/- 1.96 sqrt(0.1875/100) in score.
+  const r = R.eloFromResults(75, 0, 25);
+  assert.ok(Math.abs(r.elo - 400 * Math.log10(3)) < 1e-9);
+  const m = 1.96 * Math.sqrt(0.1875 / 100);
+  const elo = (x) => -400 * Math.log10(1 / x - 1);
+  assert.ok(Math.abs(r.lo - elo(0.75 - m)) < 1e-9 && Math.abs(r.hi - elo(0.75 + m)) < 1e-9);
+  assert.ok(r.error > 75 && r.error < 90, `error ${r.error}`);
+  assert.equal(R.eloFromResults(3, 0, 0).elo, Infinity);
+  assert.equal(R.eloFromResults(0, 0, 0), null);
+});
+
+test('seating alternates colours and pairs openings only with a second engine', () => {
+  assert.deepEqual(R.seating({}, 5), { w: 'A', b: 'A', openingIndex: 5 });
+  const two = { engineB: 'b' };
+  assert.deepEqual(R.seating(two, 0), { w: 'A', b: 'B', openingIndex: 0 });
+  assert.deepEqual(R.seating(two, 1), { w: 'B', b: 'A', openingIndex: 0 });
+  assert.deepEqual(R.seating(two, 6), { w: 'A', b: 'B', openingIndex: 3 });
+});
+
+test('argument parsing: protocol, movetime, traffic rates, second engine', () => {
+  const o = R.parseArgs(['--engine', 'x', '--protocol', 'standard', '--movetime', '50', '--movetime-margin', '200',
+    '--stop-rate', '0.25', '--stop-margin', '300', '--ponder-rate=1', '--engine-b', 'y', '--engine-b-arg', '--old']);
+  assert.equal(o.protocol, 'standard');
+  assert.equal(o.movetimeMs, 50);
+  assert.equal(o.movetimeMarginMs, 200);
+  assert.equal(o.stopRate, 0.25);
+  assert.equal(o.stopMarginMs, 300);
+  assert.equal(o.ponderRate, 1);
+  assert.equal(o.engineB, 'y');
+  assert.deepEqual(o.engineBArgs, ['--old']);
+  const d = R.parseArgs(['--engine', 'x']);
+  assert.equal(d.protocol, 'default');
+  assert.equal(d.movetimeMs, 0);
+  assert.equal(d.stopRate, 0);
+  assert.equal(d.ponderRate, 0);
+  assert.equal(d.engineB, null);
+  for (const bad of [['--protocol', 'uci2'], ['--stop-rate', '1.5'], ['--ponder-rate', '-0.1'], ['--stop-rate', 'often'], ['--movetime', '0']]) {
+    assert.throws(() => R.parseArgs(['--engine', 'x', ...bad]), /protocol|probability|>= 1/, bad.join(' '));
+  }
+});
+
+const STANDARD = ['--dialect', 'standard'];
+
+test('standard dialect with movetime, stop and ponder traffic: a good engine passes and every path is used', async () => {
+  const res = await run('good', { maxPlies: 60, args: STANDARD,
+    opts: { protocol: 'standard', movetimeMs: 30, stopRate: 0.3, ponderRate: 1, seed: 4 } });
+  assert.equal(res.ok, true, res.text);
+  const t = res.tally.traffic;
+  assert.ok(t.stop > 0 && t.ponderhit > 0 && t.pondermiss > 0, JSON.stringify(t));
+  assert.equal(res.game.moves.length, 60);
+  const chess = new Chess();
+  for (const m of res.game.moves) chess.move(m);
+  assert.match(res.text, /traffic: +\d+ stop, \d+ ponderhit, \d+ ponder stopped/);
+});
+
+test('standard dialect with clocks and ponder hits only passes too', async () => {
+  const res = await run('good', { maxPlies: 30, args: [...STANDARD, '--ponder-guess', 'right'],
+    opts: { protocol: 'standard', ponderRate: 1 } });
+  assert.equal(res.ok, true, res.text);
+  // Every move after the first one per side comes from a ponder hit.
+  assert.equal(res.tally.traffic.ponderhit, 28, JSON.stringify(res.tally.traffic));
+});
+
+// Each row: fake engine mode and flags, referee options, the one failure kind expected.
+const STANDARD_FAULTS = [
+  { name: 'two spaces after bestmove', mode: 'twospace', at: 4, opts: {}, kind: 'protocol', text: /not "bestmove <move> \[ponder <move>\]"/ },
+  { name: 'illegal ponder move', mode: 'badponder', at: 3, opts: {}, kind: 'illegal', text: /ponder move/ },
+  { name: 'bestmove while pondering', mode: 'earlyponder', opts: { ponderRate: 1 }, kind: 'protocol', text: /before "ponderhit"|before "stop" of a ponder search/ },
+  { name: '"stop" never answered', mode: 'ignorestop', opts: { stopRate: 1, hangMarginMs: 300 }, kind: 'hang', text: /gave no "bestmove"/ },
+  { name: '"stop" answered late', mode: 'slowstop', opts: { stopRate: 1, stopMarginMs: 300 }, kind: 'time', text: /answered "stop" after/ },
+  { name: 'movetime overrun', mode: 'slow', at: 3, opts: { movetimeMs: 40, movetimeMarginMs: 100 }, kind: 'time', text: /movetime 40 ms/ },
+];
+
+for (const c of STANDARD_FAULTS) {
+  test(`standard dialect fault is caught: ${c.name}`, async () => {
+    const res = await run(c.mode, { at: c.at ?? 99, maxPlies: 20, args: STANDARD, opts: { protocol: 'standard', ...c.opts } });
+    onlyFailure(res, c.kind);
+    assert.match(res.text, c.text);
+  });
+}
+
+test('the default protocol accepts the two-space form the standard one rejects', async () => {
+  const res = await run('twospace', { at: 4, maxPlies: 10, args: STANDARD });
+  assert.equal(res.ok, true, res.text);
+});
+
+test('two engines: colours alternate, openings pair up, and the tally scores A against B', async () => {
+  const opts = {
+    ...fakeOpts('good', { maxPlies: 12, args: STANDARD }),
+    games: 2,
+    openingPlies: 4,
+    seed: 3,
+    engineB: process.execPath,
+    // B plays an illegal move at ply 4: as Black in game 1; as White in game 2 it never moves at ply 4.
+    engineBArgs: [FAKE, '--mode', 'illegal', '--at', '4', '--dialect', 'standard'],
+  };
+  opts.engineArgs = [FAKE, '--mode', 'good', '--dialect', 'standard'];
+  const lines = [];
+  const res = await R.runMatch(opts, (l) => lines.push(l));
+  const text = lines.join('\n');
+  assert.deepEqual([res.games[0].white, res.games[0].black, res.games[1].white, res.games[1].black], ['A', 'B', 'B', 'A']);
+  assert.deepEqual(res.games[0].opening, res.games[1].opening);
+  assert.equal(res.games[0].result, '1-0', text);
+  assert.equal(res.games[1].result, '1/2-1/2', text);
+  assert.deepEqual(res.tally.match, { wins: 1, draws: 1, losses: 0 });
+  assert.match(text, /game 1\/2 \(white A, black B\)/);
+  assert.match(text, /A vs B: +\+1 =1 -0/);
+  assert.match(text, /score of A: +75\.0% of 2 games, Elo \+190\.8/);
+  assert.match(text, /illegal by black/);
 });
 
 // ------------------------------------------------------------ CLI
