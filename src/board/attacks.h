@@ -95,6 +95,32 @@ inline bool Board::IsUnderAttack(Square square, Color color) const {
     return straight && (detail::rookReach(square, occupied) & straight);
 }
 
+// Own squares that a move may leave only after the king test: all of them while the
+// king is attacked, else the rays from the king that hold an enemy slider of the
+// ray's kind. Leaving any other square cannot open a line to the king, and a capture
+// puts the mover on the captured square, so the blocker stays.
+inline Bitboard Board::KingExposure(Color color) const {
+    const Square king = KingSquare(color);
+    if (king >= 64) return 0;  // nothing attacks the missing king
+    if (IsUnderAttack(king, color)) return ~Bitboard{0};
+    const Bitboard* them = Bitboards[color ^ 1];
+    const Bitboard diagonal = (them[Bishop] | them[Queen]) & BishopLines[king];
+    const Bitboard straight = (them[Rook] | them[Queen]) & RookLines[king];
+    Bitboard exposure = 0;
+    if (diagonal)
+        for (uint8_t dir : {southWest, southEast, northWest, northEast})
+            if (Rays[dir][king] & diagonal) exposure |= Rays[dir][king];
+    if (straight)
+        for (uint8_t dir : {north, south, west, east})
+            if (Rays[dir][king] & straight) exposure |= Rays[dir][king];
+    return exposure;
+}
+
+// King moves and en passant (which empties a second square) always need the test.
+inline bool NeedsKingTest(Move move, Bitboard exposure) {
+    return move.Piece() == King || move.Flag() == EnpassantCapture || ((exposure >> move.From()) & 1) != 0;
+}
+
 inline bool Board::AnyUnderAttack(Color color, const Square* squares, int count) const {
     for (int i = 0; i < count; ++i)
         if (IsUnderAttack(squares[i], color)) return true;

@@ -7,6 +7,7 @@
 #include "bitboard.h"
 #include "constants.h"
 #include "masks.h"
+#include "materialSums.h"
 #include "move.h"
 #include "movelist.h"
 #include "unMakeInfo.h"
@@ -27,6 +28,8 @@ struct Board {
     int64_t unMakeInfoIndex;
     int16_t Ply;
     int64_t Nodes;
+    // Kept by MakeMove and UnMakeMove; set from the bitboards by calcMaterial.
+    MaterialSums Material;
 
     // Small operations.
     void FlipTurn() { WhiteToMove ^= 1; }
@@ -83,6 +86,9 @@ struct Board {
     // Hashing (zobrist.cpp).
     void calcZobristHash();
 
+    // The material sums counted afresh from the bitboards (parsers.cpp).
+    void calcMaterial();
+
     // Attack queries (attacks.h).
     Bitboard GetBishopAttacks(Square square, Color color) const;
     Bitboard GetRookAttacks(Square square, Color color) const;
@@ -92,6 +98,7 @@ struct Board {
     Bitboard GetPawnPushes(Square square, Color color) const;
     bool IsUnderAttack(Square square, Color color) const;
     bool AnyUnderAttack(Color color, const Square* squares, int count) const;
+    Bitboard KingExposure(Color color) const;
 
     // Generation (movegen.cpp).
     void GeneratePseudoMoves(MoveList& moves);

@@ -22,85 +22,34 @@ inline Square enPassantVictim(Color mover, Square to) {
 
 }  // namespace detail
 
-inline void Board::MakeMove(Move move) {
-    const Color c = WhiteToMove, e = c ^ 1;
-    const Piece p = move.Piece(), x = move.Capture(), q = move.Promotion();
-    const Square f = move.From(), t = move.To();
+[[gnu::always_inline]] inline void Board::MakeMove(Move move) {
+    // Fields are read where a case needs them, and the board's words are worked on in
+    // locals and written back once.
+    const uint32_t v = move.Value;
+    const Color c = WhiteToMove;
+    const Piece p = static_cast<Piece>(v & 7);
+    const Square f = static_cast<Square>((v >> 3) & 63), t = static_cast<Square>((v >> 9) & 63);
     const Bitboard fromBit = Bitboard{1} << f, toBit = Bitboard{1} << t, fromToBB = fromBit ^ toBit;
     Bitboard* own = Bitboards[c];
-    Bitboard* other = Bitboards[e];
+    const uint64_t* keys = pieceSquareZobrist[c][p];
 
     ++Nodes;
     ++Ply;
-    ++HalfmoveClock;
     pushUnMakeInfo();
 
-    Hash ^= whiteToMoveZobrist ^ pieceSquareZobrist[c][p][f] ^ pieceSquareZobrist[c][p][t] ^ Enpassant;
-    Enpassant = 0;
-    if (p == Pawn) HalfmoveClock = 0;
-
-    switch (move.Flag()) {
-        case QuietMoves:
-            own[p] ^= fromToBB;
-            friends ^= fromToBB;
-            break;
-        case Capture:
-            own[p] ^= fromToBB;
-            other[x] ^= toBit;
-            friends ^= fromToBB;
-            enemies ^= toBit;
-            HalfmoveClock = 0;
-            Hash ^= pieceSquareZobrist[e][x][t];
-            break;
-        case DoublePawnPush:
-            own[p] ^= fromToBB;
-            friends ^= fromToBB;
-            Enpassant = static_cast<Square>(c == White ? t - 8 : t + 8);
-            break;
-        case KingCastle:
-        case QueenCastle: {
-            const uint8_t side = move.Flag() == KingCastle ? CastleShort : CastleLong;
-            const Bitboard rook = detail::castleRookBits[c][side];
-            own[p] ^= fromToBB;
-            own[Rook] ^= rook;
-            friends ^= fromToBB ^ rook;
-            Hash ^= pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][0]] ^
-                    pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][1]];
-            break;
-        }
-        case Promotion:
-            own[p] &= ~fromBit;
-            own[q] |= toBit;
-            friends = (friends & ~fromBit) | toBit;
-            Hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t];
-            break;
-        case CapturePromotion:
-            own[p] &= ~fromBit;
-            own[q] |= toBit;
-            other[x] ^= toBit;
-            friends ^= fromToBB;
-            enemies ^= toBit;
-            Hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t] ^ pieceSquareZobrist[e][x][t];
-            break;
-        case EnpassantCapture: {
-            const Square s = detail::enPassantVictim(c, t);
-            const Bitboard victim = Bitboard{1} << s;
-            own[p] ^= fromToBB;
-            other[Pawn] &= ~victim;
-            friends ^= fromToBB;
-            enemies &= ~victim;
-            HalfmoveClock = 0;
-            Hash ^= pieceSquareZobrist[e][Pawn][s];
-            break;
-        }
-    }
+    uint64_t hash = Hash ^ whiteToMoveZobrist ^ keys[f] ^ keys[t] ^ Enpassant;
+    uint8_t clock = p == Pawn ? 0 : static_cast<uint8_t>(HalfmoveClock + 1);
+    Square enpassant = 0;
+    Bitboard mine = friends, theirs = enemies;
 
     // Only a king move, a rook move or a rook capture can take a right away.
-    if (Castling != 0 && (p == King || p == Rook || x == Rook)) {
-        auto removeRight = [this](Color color, uint8_t side) {
+    if (Castling != 0 && (p == King || p == Rook || move.Capture() == Rook)) {
+        const Color e = c ^ 1;
+        const Piece x = move.Capture();
+        auto removeRight = [this, &hash](Color color, uint8_t side) {
             if (CanCastle(color, side)) {
                 HandleCastle(color, side, true);
-                Hash ^= castleRightsZobrist[color][side];
+                hash ^= castleRightsZobrist[color][side];
             }
         };
         if (x == Rook) {
@@ -116,73 +65,166 @@ inline void Board::MakeMove(Move move) {
         }
     }
 
-    Hash ^= Enpassant;
+    // Quiet moves, most of all moves made, go first.
+    const MoveFlag flag = static_cast<MoveFlag>((v >> 21) & 7);
+    if (flag == QuietMoves) {
+        own[p] ^= fromToBB;
+        mine ^= fromToBB;
+    } else {
+        switch (flag) {
+            case Capture: {
+                const Color e = c ^ 1;
+                const Piece x = move.Capture();
+                own[p] ^= fromToBB;
+                Bitboards[e][x] ^= toBit;
+                mine ^= fromToBB;
+                theirs ^= toBit;
+                clock = 0;
+                hash ^= pieceSquareZobrist[e][x][t];
+                Material.remove(e, x);
+                break;
+            }
+            case DoublePawnPush:
+                own[p] ^= fromToBB;
+                mine ^= fromToBB;
+                enpassant = static_cast<Square>(c == White ? t - 8 : t + 8);
+                break;
+            case KingCastle:
+            case QueenCastle: {
+                const uint8_t side = move.Flag() == KingCastle ? CastleShort : CastleLong;
+                const Bitboard rook = detail::castleRookBits[c][side];
+                own[p] ^= fromToBB;
+                // Castling rights whose rook is missing (a hand-written position) make
+                // the rook appear: the sums follow the bits.
+                Material.change(c, Rook, 2 - 2 * PopCount(own[Rook] & rook));
+                own[Rook] ^= rook;
+                mine ^= fromToBB ^ rook;
+                hash ^= pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][0]] ^
+                        pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][1]];
+                break;
+            }
+            case Promotion: {
+                const Piece q = move.Promotion();
+                own[p] &= ~fromBit;
+                own[q] |= toBit;
+                mine = (mine & ~fromBit) | toBit;
+                hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t];
+                Material.remove(c, p);
+                Material.add(c, q);
+                break;
+            }
+            case CapturePromotion: {
+                const Color e = c ^ 1;
+                const Piece x = move.Capture(), q = move.Promotion();
+                own[p] &= ~fromBit;
+                own[q] |= toBit;
+                Bitboards[e][x] ^= toBit;
+                mine ^= fromToBB;
+                theirs ^= toBit;
+                hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t] ^ pieceSquareZobrist[e][x][t];
+                Material.remove(c, p);
+                Material.add(c, q);
+                Material.remove(e, x);
+                break;
+            }
+            case EnpassantCapture: {
+                const Color e = c ^ 1;
+                const Square s = detail::enPassantVictim(c, t);
+                const Bitboard victim = Bitboard{1} << s;
+                own[p] ^= fromToBB;
+                Bitboards[e][Pawn] &= ~victim;
+                mine ^= fromToBB;
+                theirs &= ~victim;
+                clock = 0;
+                hash ^= pieceSquareZobrist[e][Pawn][s];
+                Material.remove(e, Pawn);
+                break;
+            }
+        }
+    }
+
+    Hash = hash ^ enpassant;
+    Enpassant = enpassant;
+    HalfmoveClock = clock;
     FlipTurn();
-    const Bitboard mover = friends;
-    friends = enemies;
-    enemies = mover;
-    occupied = friends | enemies;
+    friends = theirs;
+    enemies = mine;
+    occupied = mine | theirs;
 }
 
-inline void Board::UnMakeMove(Move move) {
-    const Piece p = move.Piece(), x = move.Capture(), q = move.Promotion();
-    const Square f = move.From(), t = move.To();
+[[gnu::always_inline]] inline void Board::UnMakeMove(Move move) {
+    const uint32_t v = move.Value;
+    const Piece p = static_cast<Piece>(v & 7);
+    const Square f = static_cast<Square>((v >> 3) & 63), t = static_cast<Square>((v >> 9) & 63);
     const Bitboard fromBit = Bitboard{1} << f, toBit = Bitboard{1} << t, fromToBB = fromBit ^ toBit;
 
     --Ply;
     popUnMakeInfo();
-    const Bitboard mover = enemies;
-    enemies = friends;
-    friends = mover;
-
     const Color c = GetEnemyColor(), e = WhiteToMove;
     Bitboard* own = Bitboards[c];
-    Bitboard* other = Bitboards[e];
+    Bitboard mine = enemies, theirs = friends;
 
-    switch (move.Flag()) {
-        case QuietMoves:
-        case DoublePawnPush:
-            own[p] ^= fromToBB;
-            friends ^= fromToBB;
-            break;
-        case Capture:
-            own[p] ^= fromToBB;
-            other[x] |= toBit;
-            friends ^= fromToBB;
-            enemies |= toBit;
-            break;
-        case KingCastle:
-        case QueenCastle: {
-            const Bitboard rook = detail::castleRookBits[c][move.Flag() == KingCastle ? CastleShort : CastleLong];
-            own[p] ^= fromToBB;
-            own[Rook] ^= rook;
-            friends ^= fromToBB ^ rook;
-            break;
-        }
-        case Promotion:
-            own[p] |= fromBit;
-            own[q] &= ~toBit;
-            friends = (friends | fromBit) & ~toBit;
-            break;
-        case CapturePromotion:
-            own[p] |= fromBit;
-            own[q] &= ~toBit;
-            other[x] |= toBit;
-            friends ^= fromToBB;
-            enemies |= toBit;
-            break;
-        case EnpassantCapture: {
-            const Bitboard victim = Bitboard{1} << detail::enPassantVictim(c, t);
-            own[p] ^= fromToBB;
-            other[Pawn] |= victim;
-            friends ^= fromToBB;
-            enemies |= victim;
-            break;
+    const MoveFlag flag = static_cast<MoveFlag>((v >> 21) & 7);
+    if (flag == QuietMoves || flag == DoublePawnPush) {
+        own[p] ^= fromToBB;
+        mine ^= fromToBB;
+    } else {
+        switch (flag) {
+            case Capture: {
+                const Piece x = move.Capture();
+                own[p] ^= fromToBB;
+                Bitboards[e][x] |= toBit;
+                mine ^= fromToBB;
+                theirs |= toBit;
+                Material.add(e, x);
+                break;
+            }
+            case KingCastle:
+            case QueenCastle: {
+                const Bitboard rook = detail::castleRookBits[c][move.Flag() == KingCastle ? CastleShort : CastleLong];
+                own[p] ^= fromToBB;
+                Material.change(c, Rook, 2 - 2 * PopCount(own[Rook] & rook));
+                own[Rook] ^= rook;
+                mine ^= fromToBB ^ rook;
+                break;
+            }
+            case Promotion: {
+                const Piece q = move.Promotion();
+                own[p] |= fromBit;
+                own[q] &= ~toBit;
+                mine = (mine | fromBit) & ~toBit;
+                Material.add(c, p);
+                Material.remove(c, q);
+                break;
+            }
+            case CapturePromotion: {
+                const Piece x = move.Capture(), q = move.Promotion();
+                own[p] |= fromBit;
+                own[q] &= ~toBit;
+                Bitboards[e][x] |= toBit;
+                mine ^= fromToBB;
+                theirs |= toBit;
+                Material.add(c, p);
+                Material.remove(c, q);
+                Material.add(e, x);
+                break;
+            }
+            case EnpassantCapture: {
+                const Bitboard victim = Bitboard{1} << detail::enPassantVictim(c, t);
+                own[p] ^= fromToBB;
+                Bitboards[e][Pawn] |= victim;
+                mine ^= fromToBB;
+                theirs |= victim;
+                Material.add(e, Pawn);
+                break;
+            }
         }
     }
 
-    FlipTurn();
-    occupied = friends | enemies;
+    WhiteToMove = c;
+    friends = mine;
+    enemies = theirs;
+    occupied = mine | theirs;
 }
 
 }  // namespace board

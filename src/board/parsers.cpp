@@ -209,8 +209,16 @@ std::string Board::ParseFEN(const std::string& fen) {
     enemies = GetAll(GetEnemyColor());
     occupied = friends | enemies;
     calcZobristHash();
+    calcMaterial();
     Nodes = 0;
     return "";
+}
+
+void Board::calcMaterial() {
+    Material = MaterialSums{};
+    for (Color color : {White, Black})
+        for (Piece piece : pieceTypes)
+            for (int n = PopCount(Bitboards[color][piece]); n > 0; --n) Material.add(color, piece);
 }
 
 Move ParseMove(Board& b, std::string_view movestr) {

@@ -12,11 +12,13 @@ uint64_t Perft(Board& b, int depth) {
     MoveList moves;
     b.GeneratePseudoMoves(moves);
     const Color mover = b.WhiteToMove;
+    const Bitboard exposure = b.KingExposure(mover);
     uint64_t nodes = 0;
     for (int i = 0; i < moves.Index; ++i) {
         const Move move = moves.List[i];
         b.MakeMove(move);
-        if (!b.IsUnderAttack(b.KingSquare(mover), mover)) nodes += Perft(b, depth - 1);
+        if (!NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover))
+            nodes += depth == 1 ? 1 : Perft(b, depth - 1);
         b.UnMakeMove(move);
     }
     return nodes;

@@ -12,26 +12,27 @@
 
 namespace evaluation {
 
+// The phase from the summed phase weights of both sides' pieces.
+inline int64_t phaseFromWeight(int64_t weight) {
+    int64_t phase = totalPhase - weight;
+    if (phase < 0) phase = 0;  // promoted pieces beyond the starting set
+    return (phase * 256 + 12) / 24;
+}
+
 // 0 with the full starting set of pieces, 256 with only kings and pawns left.
 inline int64_t gamePhase(const board::Board& b) {
     const auto both = [&b](board::Piece piece) {
         return int64_t{board::PopCount(b.Bitboards[board::White][piece]) +
                        board::PopCount(b.Bitboards[board::Black][piece])};
     };
-    int64_t phase = totalPhase - (knightPhase * both(board::Knight) + bishopPhase * both(board::Bishop) +
-                                  rookPhase * both(board::Rook) + queenPhase * both(board::Queen));
-    if (phase < 0) phase = 0;  // promoted pieces beyond the starting set
-    return (phase * 256 + 12) / 24;
+    return phaseFromWeight(knightPhase * both(board::Knight) + bishopPhase * both(board::Bishop) +
+                           rookPhase * both(board::Rook) + queenPhase * both(board::Queen));
 }
 
 inline int16_t Evaluate(const board::Board& b) {
     const int64_t turn = b.WhiteToMove == board::White ? 1 : -1;
-    int64_t openingEval = 0, endGameEval = 0;
-    // Kings weigh nothing in either column.
-    for (board::Piece piece = board::Pawn; piece <= board::Queen; ++piece) {
-        openingEval += getMaterialEval(b, piece, openingPhase);
-        endGameEval += getMaterialEval(b, piece, endPhase);
-    }
+    // The board keeps the material columns and the phase weight up to date.
+    int64_t openingEval = b.Material.opening, endGameEval = b.Material.endGame;
     // One attack walk per piece type serves both columns.
     const int64_t knights = mobilityOf<board::Knight>(b, board::White) - mobilityOf<board::Knight>(b, board::Black);
     const int64_t bishops = mobilityOf<board::Bishop>(b, board::White) - mobilityOf<board::Bishop>(b, board::Black);
@@ -41,7 +42,7 @@ inline int16_t Evaluate(const board::Board& b) {
         column += knights * mobilityWeights[row][board::Knight] + bishops * mobilityWeights[row][board::Bishop] +
                   rooks * mobilityWeights[row][board::Rook];
     }
-    const int64_t phase = gamePhase(b);
+    const int64_t phase = phaseFromWeight(b.Material.phase);
     int64_t score = (endGameEval * (256 - phase) + openingEval * phase) / 256;
     score += tempo(b.WhiteToMove);
 

@@ -12,6 +12,7 @@ int16_t zwSearch(board::Board& b, int16_t beta, uint8_t depth) {
     const board::Color color = b.WhiteToMove;
     board::MoveList moves;
     b.GeneratePseudoMoves(moves);
+    const board::Bitboard exposure = b.KingExposure(color);
     const int16_t childBeta = static_cast<int16_t>(1 - beta);
     const uint8_t childDepth = static_cast<uint8_t>(depth - 1);
 
@@ -19,11 +20,14 @@ int16_t zwSearch(board::Board& b, int16_t beta, uint8_t depth) {
     for (int i = 0; i < moves.Index; ++i) {
         const board::Move move = moves.List[i];
         b.MakeMove(move);
-        if (b.IsUnderAttack(b.KingSquare(color), color)) {
+        if (board::NeedsKingTest(move, exposure) && b.IsUnderAttack(b.KingSquare(color), color)) {
             b.UnMakeMove(move);
             continue;
         }
-        const int score = -zwSearch(b, childBeta, childDepth);
+        // A leaf child is scored here: the same stop test and evaluation as its own
+        // call would make, without the call.
+        const int score = childDepth == 0 ? -(isTimeToStop(b.Nodes) ? 0 : evaluation::Evaluate(b))
+                                          : -zwSearch(b, childBeta, childDepth);
         b.UnMakeMove(move);
         if (score >= beta) return beta;
     }

@@ -52,6 +52,9 @@ inline void ExpectSamePosition(const board::Board& a, const board::Board& b, con
     EXPECT_EQ(a.occupied, b.occupied) << context;
     EXPECT_EQ(a.unMakeInfoIndex, b.unMakeInfoIndex) << context;
     EXPECT_EQ(a.Ply, b.Ply) << context;
+    EXPECT_EQ(a.Material.opening, b.Material.opening) << context;
+    EXPECT_EQ(a.Material.endGame, b.Material.endGame) << context;
+    EXPECT_EQ(a.Material.phase, b.Material.phase) << context;
     const int64_t used = std::min<int64_t>(a.unMakeInfoIndex, board::MaxPly);
     for (int64_t i = 0; i < used; ++i) {
         EXPECT_EQ(a.unMakeInfoList[i].Hash, b.unMakeInfoList[i].Hash) << context;

@@ -7,19 +7,29 @@ using boardtest::Squares;
 
 class MakeUnmake : public boardtest::BoardTest {
 protected:
-    // Walks the whole pseudo-legal tree, checking the incremental hash after every
-    // make and the full record after every unmake.
+    // Walks the whole pseudo-legal tree, checking the incremental hash and material
+    // after every make and the full record after every unmake. A move that the
+    // exposure mask lets through without the king test must leave the king safe.
     static void walk(Board& b, int depth, int64_t& checked) {
         if (depth == 0) return;
         MoveList moves;
         b.GeneratePseudoMoves(moves);
+        const Bitboard exposure = b.KingExposure(b.WhiteToMove);
         for (int i = 0; i < moves.Index; ++i) {
             const Board before = b;
             const Move move = moves.List[i];
             b.MakeMove(move);
             Board fresh = b;
             fresh.calcZobristHash();
+            fresh.calcMaterial();
             ASSERT_EQ(b.Hash, fresh.Hash) << move.MoveToString();
+            ASSERT_EQ(b.Material.opening, fresh.Material.opening) << move.MoveToString();
+            ASSERT_EQ(b.Material.endGame, fresh.Material.endGame) << move.MoveToString();
+            ASSERT_EQ(b.Material.phase, fresh.Material.phase) << move.MoveToString();
+            if (!NeedsKingTest(move, exposure)) {
+                ASSERT_FALSE(b.IsUnderAttack(b.KingSquare(before.WhiteToMove), before.WhiteToMove))
+                    << move.MoveToString();
+            }
             ASSERT_EQ(b.occupied, b.friends | b.enemies);
             ASSERT_EQ(b.friends, b.GetAll(b.WhiteToMove));
             ASSERT_EQ(b.enemies, b.GetAll(b.GetEnemyColor()));
