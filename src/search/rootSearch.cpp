@@ -26,6 +26,8 @@ bool searchRootLines(board::Board& b, const board::Move* moves, int count, int d
     const uint8_t childDepth = static_cast<uint8_t>(depth - 1);
     for (int i = 0; i < count; ++i) {
         const board::Move move = moves[i];
+        // The generator saves what unmaking needs; these moves come from elsewhere.
+        b.saveUnMakeInfo();
         b.MakeMove(move);
         int score;
         if (lineCount < want) {

@@ -70,6 +70,18 @@ Board playLegalLine(const Board& b, const std::vector<Move>& line) {
     return walk;
 }
 
+// The search hands the board back as it found it.
+void expectUnchanged(const Board& b, const Board& before, const std::string& name) {
+    EXPECT_EQ(b.Hash, before.Hash) << name;
+    EXPECT_EQ(b.Castling, before.Castling) << name;
+    EXPECT_EQ(b.Enpassant, before.Enpassant) << name;
+    EXPECT_EQ(b.HalfmoveClock, before.HalfmoveClock) << name;
+    EXPECT_EQ(b.WhiteToMove, before.WhiteToMove) << name;
+    EXPECT_EQ(b.occupied, before.occupied) << name;
+    EXPECT_EQ(b.unMakeInfoIndex, before.unMakeInfoIndex) << name;
+    EXPECT_EQ(b.Ply, before.Ply) << name;
+}
+
 bool isCheckmate(const Board& b) {
     return LegalMoves(b).empty() && b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove);
 }
@@ -232,12 +244,15 @@ TEST_F(RunSearchTest, SeveralLinesPerDepth) {
         {"two mates in one and a third line", "6k1/5ppp/8/8/8/8/5PPP/2RR2K1 w - - 0 1", 3, 3, 3, 2},
         {"start position", StartFEN, 4, 4, 4, 0},
         {"fewer moves than lines", "7k/8/8/7q/8/8/p7/K7 w - - 0 1", 3, 5, 2, 0},
+        {"en passant, castling and the clock", "r3k2r/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/R3K2R w KQkq f6 4 9", 3, 3, 3, 0},
     };
     for (const auto& c : cases) {
         clearSearchTables();
         reported().clear();
         Board b = FromFEN(c.fen);
+        const Board before = b;
         const SearchResult result = RunSearch(b, depthLimit(c.depth, c.multiPV), keepInfo);
+        expectUnchanged(b, before, c.name);
         ASSERT_EQ(reported().size(), static_cast<size_t>(c.depth * c.lines)) << c.name;
         for (int depth = 1; depth <= c.depth; ++depth) {
             const std::vector<Line> lines = linesOfDepth(depth);
@@ -274,13 +289,23 @@ TEST_F(RunSearchTest, SearchMovesRestrictTheRoot) {
         {"two quiet moves, three lines", StartFEN, {"a2a3", "h2h3"}, 3, {"a2a3", "h2h3"}},
         {"a move twice", StartFEN, {"g1f3", "g1f3"}, 2, {"g1f3"}},
         {"a move of the other side is ignored", StartFEN, {"e7e5", "e2e4"}, 1, {"e2e4"}},
+        // Castling rights, an en-passant square and a halfmove clock to restore.
+        {"en passant, castling and the clock",
+         "r3k2r/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/R3K2R w KQkq f6 4 9",
+         {"e5f6", "e1g1", "e5e6"},
+         2,
+         {"e5f6", "e1g1", "e5e6"}},
     };
     for (const auto& c : cases) {
         clearSearchTables();
         reported().clear();
         Board b = FromFEN(c.fen);
+        b.unMakeInfoIndex = 3;  // as after the moves of a "position" command
+        const Board before = b;
         SearchLimits limits = depthLimit(3, c.multiPV);
-        for (const char* move : c.searchMoves) limits.searchMoves.Push(ParseMove(b, move));
+        // Parsed on a copy: the search must not depend on what parsing leaves in b.
+        Board parser = b;
+        for (const char* move : c.searchMoves) limits.searchMoves.Push(ParseMove(parser, move));
         const SearchResult result = RunSearch(b, limits, keepInfo);
         auto allowed = [&](Move m) {
             for (const char* a : c.allowed)
@@ -296,6 +321,7 @@ TEST_F(RunSearchTest, SearchMovesRestrictTheRoot) {
             EXPECT_EQ(line.info.bound, TTExact) << c.name;
             playLegalLine(b, line.pv);
         }
+        expectUnchanged(b, before, c.name);
     }
 }
 
