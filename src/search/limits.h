@@ -25,7 +25,8 @@ struct SearchLimits {
     int64_t nodes = 0;
     // Root lines per depth, 1..MaxMultiPV; 1 is the plain search, node for node.
     int multiPV = 1;
-    // The root moves to consider; empty (Index 0) for every legal move.
+    // The root moves to consider; empty (Index 0) for every legal move. Moves that
+    // are not legal at the root are ignored; when none is legal, every move is searched.
     board::MoveList searchMoves{};
 };
 
@@ -36,7 +37,9 @@ struct SearchInfo {
     int multiPV = 1;       // 1-based line number
     int16_t score = 0;     // raw score, from the side to move's point of view
     uint8_t bound = 0;     // TTExact, TTLowerBound or TTUpperBound
-    int mateMoves = 0;     // 0: no mate; N > 0: the side to move mates in N; -N: it is mated in N
+    // 0: no mate; N > 0: the side to move mates in N; -N: it is mated in N. A root
+    // that is already mated reports 0 here, pvLength 0 and a negative score.
+    int mateMoves = 0;
     int64_t totalNodes = 0;  // the board's node count (counted since "position")
     int64_t nodes = 0;       // nodes of this search
     int64_t timeMs = 0;      // since the search started

@@ -41,10 +41,11 @@ void markDone() {
     stateChanged.notify_all();
 }
 
-void releaseBestmove(bool hold) {
+// The worker may write its bestmove as soon as its search ends.
+void releaseBestmove() {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        holdBestmove = hold;
+        holdBestmove = false;
         pondering = false;
     }
     stateChanged.notify_all();
@@ -78,7 +79,7 @@ void launch(Task task) {
         });
     } catch (const std::system_error&) {
         // Here nothing could release a held bestmove: answer when the search ends.
-        releaseBestmove(false);
+        releaseBestmove();
         task();
         markDone();
     }
@@ -107,7 +108,7 @@ void startStandardSearch(const PlannedSearch& planned) {
 void stopSearch() {
     if (!worker.joinable()) return;
     search::requestStop();
-    releaseBestmove(false);
+    releaseBestmove();
     waitForSearch();
 }
 
