@@ -1,7 +1,7 @@
-# Link-time optimisation, and a profile-guided build inside the normal
-# one: an instrumented copy of the engine, built from the same sources, runs a
-# short training workload, and kestrum_core and kestrum are compiled with the
-# profile it leaves. Without the tools the plain build is made.
+# Link-time optimisation, and a profile-guided build inside the normal one: an
+# instrumented copy of the engine, built from the same sources, runs a short
+# training workload, and kestrum_core and kestrum are compiled with the profile
+# it leaves. Without the tools the plain build is made.
 
 if(KESTRUM_LTO)
   if(NOT DEFINED KESTRUM_LTO_SUPPORTED)
@@ -39,11 +39,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(profile ${CMAKE_BINARY_DIR}/pgo/kestrum.profdata)
   set(profile_output ${profile})
   set(generate -fprofile-instr-generate)
+  set(generate_link -fprofile-instr-generate)
   set(use -fprofile-instr-use=${profile} -Wno-profile-instr-unprofiled -Wno-profile-instr-out-of-date)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(profile ${CMAKE_BINARY_DIR}/pgo/gcda)
   set(profile_output ${profile}/stamp)
   set(generate -fprofile-generate=${CMAKE_BINARY_DIR}/pgo/raw -fprofile-update=atomic)
+  set(generate_link -fprofile-generate)
   # Functions the short training never reached are still optimised for speed.
   set(use -fprofile-use=${profile} -fprofile-partial-training -Wno-missing-profile)
 else()
@@ -52,20 +54,32 @@ else()
 endif()
 message(STATUS "Profile-guided build")
 
-add_executable(kestrum_train ${KESTRUM_SOURCES} ${PROJECT_SOURCE_DIR}/src/main.cpp)
-target_include_directories(kestrum_train PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(kestrum_train PRIVATE KESTRUM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(kestrum_train PRIVATE Threads::Threads)
-target_compile_options(kestrum_train PRIVATE ${generate})
-target_link_options(kestrum_train PRIVATE ${generate})
-
+# The instrumented copy is a build of its own, beside this one, with the same
+# object paths: gcc tells functions of internal linkage apart by their object's
+# name, so only a copy laid out like this build shares their profiles.
+set(train_dir ${CMAKE_BINARY_DIR}/pgo/train)
+string(JOIN " " train_flags ${CMAKE_CXX_FLAGS} ${generate})
+file(GLOB_RECURSE engine_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*)
+include(ProcessorCount)
+ProcessorCount(jobs)
+if(jobs EQUAL 0)
+  set(jobs 2)
+endif()
 add_custom_command(
   OUTPUT ${profile_output}
-  COMMAND ${CMAKE_COMMAND} -DKIND=${CMAKE_CXX_COMPILER_ID} -DENGINE=$<TARGET_FILE:kestrum_train>
+  COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${train_dir} -G ${CMAKE_GENERATOR}
+          -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=Release
+          -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_CXX_FLAGS=${train_flags}
+          -DCMAKE_EXE_LINKER_FLAGS=${generate_link} -DKESTRUM_PORTABLE=${KESTRUM_PORTABLE}
+          -DKESTRUM_TESTS=OFF -DKESTRUM_LTO=OFF -DKESTRUM_PGO=OFF
+  COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS ${CMAKE_COMMAND} --build ${train_dir} --target kestrum
+          --parallel ${jobs}
+  COMMAND ${CMAKE_COMMAND} -DKIND=${CMAKE_CXX_COMPILER_ID} -DENGINE=${train_dir}/kestrum
           -DPROFDATA=${KESTRUM_LLVM_PROFDATA} -DDIR=${CMAKE_BINARY_DIR}/pgo/raw -DPROFILE=${profile}
           -P ${PROJECT_SOURCE_DIR}/cmake/pgo-train.cmake
-  DEPENDS kestrum_train ${PROJECT_SOURCE_DIR}/cmake/pgo-train.cmake
-  COMMENT "Training the instrumented engine for the profile-guided build"
+  DEPENDS ${engine_files} ${PROJECT_SOURCE_DIR}/CMakeLists.txt ${PROJECT_SOURCE_DIR}/cmake/Optimise.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/pgo-train.cmake
+  COMMENT "Building and training the instrumented engine for the profile-guided build"
   VERBATIM)
 add_custom_target(kestrum_profile DEPENDS ${profile_output})
 

@@ -30,8 +30,7 @@ if(KIND STREQUAL "Clang")
   endif()
 else()
   # gcc names each file after its object's path, '/' written '#': the copy's
-  # objects sit under kestrum_train.dir, the engine's under kestrum_core.dir and
-  # (main) kestrum.dir.
+  # objects sit under pgo/train, the engine's at the top of the build.
   file(REMOVE_RECURSE "${PROFILE}")
   file(MAKE_DIRECTORY "${PROFILE}")
   file(GLOB counts RELATIVE "${DIR}" "${DIR}/*.gcda")
@@ -39,11 +38,7 @@ else()
     message(FATAL_ERROR "the training runs left no profile in ${DIR}")
   endif()
   foreach(name IN LISTS counts)
-    if(name MATCHES "#kestrum_train\\.dir#src#main\\.cpp\\.gcda$")
-      string(REPLACE "#kestrum_train.dir#" "#kestrum.dir#" target "${name}")
-    else()
-      string(REPLACE "#kestrum_train.dir#" "#kestrum_core.dir#" target "${name}")
-    endif()
+    string(REPLACE "#pgo#train#CMakeFiles#" "#CMakeFiles#" target "${name}")
     file(RENAME "${DIR}/${name}" "${PROFILE}/${target}")
   endforeach()
   file(TOUCH "${PROFILE}/stamp")
