@@ -1,4 +1,4 @@
-# Link-time optimisation, and a profile-guided build inside the normal one: an
+# Link-time optimisation (on request), and a profile-guided build inside the normal one: an
 # instrumented copy of the engine, built from the same sources, runs a short
 # training workload, and kestrum_core and kestrum are compiled with the profile
 # it leaves. Without the tools the plain build is made.
