@@ -15,22 +15,30 @@ cd "$(dirname "$0")/.."
 mode=${1:-all}
 jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n=== %s\n' "$*"; }
+# Ninja for a new build folder; one that README's build command already made keeps
+# its generator, which cmake refuses to change.
+configure() {
+    local dir=$1; shift
+    local generator=()
+    [ -f "$dir/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+    cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
 
 step "Release build and tests (deep perft included)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TESTS=ON >/dev/null
+configure build -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 build/kestrum bench >/dev/null
 [ "$mode" = quick ] && exit 0
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=address,undefined -DKESTRUM_TESTS=ON >/dev/null
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=address,undefined -DKESTRUM_TESTS=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE deep
 
 step "ThreadSanitizer on the tests that overlap commands with a running search"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=thread -DKESTRUM_TESTS=ON >/dev/null
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=thread -DKESTRUM_TESTS=ON
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     build-tsan/tests/kestrum_tests --gtest_filter='*Uci*:*Search*:*Overlap*'
