@@ -846,29 +846,8 @@ const DEFAULT_OPTS = {
 };
 
 function parseArgs(argv) {
-  const opts = {
-    engine: null,
-    engineArgs: [],
-    games: 2,
-    tc: parseTc('2000+20'),
-    seed: 1,
-    openingPlies: 6,
-    concurrency: 1,
-    maxPlies: 400,
-    options: [],
-    hangMarginMs: 5000,
-    handshakeMs: 10000,
-    quitGraceMs: 2000,
-    pgn: null,
-    protocol: 'default',
-    movetimeMs: 0,
-    movetimeMarginMs: 1000,
-    stopRate: 0,
-    stopMarginMs: 1000,
-    ponderRate: 0,
-    engineB: null,
-    engineBArgs: [],
-  };
+  // Fresh lists: the repeatable flags push onto them.
+  const opts = { ...DEFAULT_OPTS, engineArgs: [], options: [], engineBArgs: [] };
   const rate = (name, v) => {
     const n = Number(v);
     if (!/^\d*\.?\d+$/.test(String(v)) || n < 0 || n > 1) throw new Error(`${name} needs a probability from 0 to 1, got "${v}"`);
