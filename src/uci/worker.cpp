@@ -109,7 +109,9 @@ void stopSearch() {
     if (!worker.joinable()) return;
     search::requestStop();
     releaseBestmove();
-    waitForSearch();
+    // A stopped search answers within milliseconds, so its bestmove still goes out
+    // when "quit" or the end of input is already queued behind the stop.
+    worker.join();
 }
 
 void ponderHit() {

@@ -498,6 +498,42 @@ TEST_F(UciStandard, QuitAndEndOfInputDuringASearch) {
     }
 }
 
+// A search that a command stops still answers, and the commands before "quit" are
+// answered in order, when "quit" or the end of input follows at once.
+TEST_F(UciStandard, StoppedSearchAnswersBeforeQuit) {
+    struct Case {
+        const char* name;
+        std::string after;  // sent in one write behind the running search
+        bool endOfInput;
+    };
+    const Case cases[] = {
+        {"stop, isready, quit", "stop\nisready\nquit\n", false},
+        {"stop, isready, end of input", "stop\nisready\n", true},
+        {"position, isready, quit", "position startpos moves e2e4\nisready\nquit\n", false},
+        {"ucinewgame, isready, end of input", "ucinewgame\nisready\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess run(KESTRUM_BINARY, "--standard-uci");
+        run.SendLine("position startpos\ngo infinite");
+        ASSERT_TRUE(isInfo(run.ReadUntil(isInfo).back()));
+        run.Send(c.after);
+        if (c.endOfInput) run.CloseInput();
+        const auto status = run.WaitExit();
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_EQ(exitCode(*status), 0);
+        Lines tail;
+        for (const std::string& line : run.RemainingLines())
+            if (!isInfo(line)) tail.push_back(line);
+        ASSERT_EQ(tail.size(), 2u);
+        EXPECT_TRUE(isBestmove(tail[0])) << tail[0];
+        const std::string move = tail[0].substr(9, tail[0].find(' ', 9) - 9);
+        EXPECT_TRUE(LegalMoveTexts(std::string(board::StartFEN)).count(move)) << tail[0];
+        EXPECT_EQ(tail[1], "readyok");
+        run.DrainErrors();
+    }
+}
+
 // Lines before "quit" are still carried out in order; nothing after it is.
 TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     EngineProcess run(KESTRUM_BINARY, "--standard-uci");
