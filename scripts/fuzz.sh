@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_fen fuzz_movetext fuzz_uci)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_fen fuzz_movetext fuzz_uci fuzz_uci_standard)
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKESTRUM_FUZZ=ON -DKESTRUM_TESTS=OFF >/dev/null
