@@ -22,23 +22,6 @@ board::Move otherMoves[MaxMultiPV];
 RootLine lines[MaxMultiPV];
 board::Move pvLine[MaxSearchDepth];
 
-// The legal moves of b, in generation order, into moves; returns how many.
-int legalMoves(const board::Board& b, board::Move* moves) {
-    static board::Board copy;  // static: a Board carries its whole unmake stack
-    copy = b;
-    copy.unMakeInfoIndex = 0;
-    board::MoveList list;
-    copy.GeneratePseudoMoves(list);
-    const board::Color color = copy.WhiteToMove;
-    int count = 0;
-    for (int i = 0; i < list.Index && count < MaxMultiPV; ++i) {
-        copy.MakeMove(list.List[i]);
-        if (!copy.IsUnderAttack(copy.KingSquare(color), color)) moves[count++] = list.List[i];
-        copy.UnMakeMove(list.List[i]);
-    }
-    return count;
-}
-
 bool listed(const board::Move* moves, int count, board::Move move) {
     for (int i = 0; i < count; ++i)
         if (moves[i].SameMove(move)) return true;
@@ -90,7 +73,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     if (limits.stopTime != -1) StopTime.store(limits.stopTime, std::memory_order_relaxed);
     startStopChecks(b.Nodes, limits.nodes);
 
-    const int legalCount = legalMoves(b, allowedMoves);
+    const int legalCount = legalMoves(b, allowedMoves, MaxMultiPV);
     const int allowedCount = keepSearchMoves(allowedMoves, legalCount, limits.searchMoves);
     const int want = std::min(std::clamp(limits.multiPV, 1, MaxMultiPV), allowedCount);
     // The ordinary root search answers line 1 unless the root moves are restricted.

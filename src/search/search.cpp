@@ -53,13 +53,19 @@ bool depthFits(const board::Board& b, int depth) {
     return b.unMakeInfoIndex + depth + piecesOnBoard(b) + 2 <= board::MaxPly;
 }
 
-board::Move firstLegalMove(const board::Board& b) {
+int legalMoves(const board::Board& b, board::Move* moves, int most) {
     board::Board copy = scratchCopy(b);
-    board::MoveList moves;
-    copy.GeneratePseudoMoves(moves);
-    for (int i = 0; i < moves.Index; ++i)
-        if (leavesKingSafe(copy, moves.List[i])) return moves.List[i];
-    return board::Move{};
+    board::MoveList list;
+    copy.GeneratePseudoMoves(list);
+    int count = 0;
+    for (int i = 0; i < list.Index && count < most; ++i)
+        if (leavesKingSafe(copy, list.List[i])) moves[count++] = list.List[i];
+    return count;
+}
+
+board::Move firstLegalMove(const board::Board& b) {
+    board::Move first{};
+    return legalMoves(b, &first, 1) == 1 ? first : board::Move{};
 }
 
 bool isLegalMove(const board::Board& b, board::Move move) {

@@ -53,6 +53,10 @@ bool depthFits(const board::Board& b, int depth);
 // copy, so it answers even when b's unmake stack is full.
 board::Move firstLegalMove(const board::Board& b);
 
+// The first `most` legal moves of b in generation order into moves; returns how many.
+// Works on a copy, like firstLegalMove.
+int legalMoves(const board::Board& b, board::Move* moves, int most);
+
 // Whether move is one of b's legal moves (score byte ignored).
 bool isLegalMove(const board::Board& b, board::Move move);
 

@@ -4,12 +4,19 @@
 
 namespace search {
 
+namespace {
+
+// The start of the next 2048-node block, or the node limit when that comes first.
+int64_t nextCheckAfter(int64_t nodes) { return std::min(((nodes >> 11) + 1) << 11, nodeLimit); }
+
+}  // namespace
+
 bool reachedStopCheck(int64_t nodes) {
     if (nodes >= nodeLimit) {
         Stopped.store(true, std::memory_order_relaxed);
         return true;
     }
-    nextStopCheck = std::min(((nodes >> 11) + 1) << 11, nodeLimit);
+    nextStopCheck = nextCheckAfter(nodes);
     // Without a stop time the block still moves on, so that a stop time set later
     // (ponderhit) is seen within 2048 nodes and no test comes here twice in a block.
     const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
@@ -22,7 +29,7 @@ bool reachedStopCheck(int64_t nodes) {
 
 void startStopChecks(int64_t nodes, int64_t maxNodes) {
     nodeLimit = maxNodes > 0 && nodes <= noNodeLimit - maxNodes ? nodes + maxNodes : noNodeLimit;
-    nextStopCheck = std::min(((nodes >> 11) + 1) << 11, nodeLimit);
+    nextStopCheck = nextCheckAfter(nodes);
 }
 
 }  // namespace search

@@ -279,7 +279,7 @@ function seating(opts, gameIndex) {
   return { w: aWhite ? 'A' : 'B', b: aWhite ? 'B' : 'A', openingIndex: Math.floor(gameIndex / 2) };
 }
 
-function engineSpec(opts, seat) {
+function engineCommand(opts, seat) {
   return seat === 'B'
     ? { path: opts.engineB, args: opts.engineBArgs }
     : { path: opts.engine, args: opts.engineArgs };
@@ -319,8 +319,8 @@ async function playGame(opts, gameIndex, log) {
     return opts.engineB ? `${colour}[${seats[side]}]` : colour;
   };
   const spawnSide = (side) => {
-    const spec = engineSpec(opts, seats[side]);
-    return new Engine(spec.path, spec.args, label(side), onWarning);
+    const command = engineCommand(opts, seats[side]);
+    return new Engine(command.path, command.args, label(side), onWarning);
   };
   const engines = { w: spawnSide('w'), b: spawnSide('b') };
   const fail = (kind, message, side) => {
