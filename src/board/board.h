@@ -106,7 +106,9 @@ struct Board {
     void GeneratePseudoCaptures(MoveList& moves);
     void GeneratePseudoCaptureSquare(MoveList& moves, unsigned square);
 
-    // Making and taking back moves (makeUnmake.h).
+    // Making and taking back moves (makeUnmake.h). Without KeepHash the hash is left
+    // stale until the move is taken back: for searches that never read it.
+    template <bool KeepHash = true>
     void MakeMove(Move move);
     void UnMakeMove(Move move);
 

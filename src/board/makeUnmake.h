@@ -22,6 +22,7 @@ inline Square enPassantVictim(Color mover, Square to) {
 
 }  // namespace detail
 
+template <bool KeepHash>
 [[gnu::always_inline]] inline void Board::MakeMove(Move move) {
     // Fields are read where a case needs them, and the board's words are worked on in
     // locals and written back once.
@@ -31,13 +32,16 @@ inline Square enPassantVictim(Color mover, Square to) {
     const Square f = static_cast<Square>((v >> 3) & 63), t = static_cast<Square>((v >> 9) & 63);
     const Bitboard fromBit = Bitboard{1} << f, toBit = Bitboard{1} << t, fromToBB = fromBit ^ toBit;
     Bitboard* own = Bitboards[c];
-    const uint64_t* keys = pieceSquareZobrist[c][p];
 
     ++Nodes;
     ++Ply;
     pushUnMakeInfo();
 
-    uint64_t hash = Hash ^ whiteToMoveZobrist ^ keys[f] ^ keys[t] ^ Enpassant;
+    uint64_t hash = 0;
+    if constexpr (KeepHash) {
+        const uint64_t* keys = pieceSquareZobrist[c][p];
+        hash = Hash ^ whiteToMoveZobrist ^ keys[f] ^ keys[t] ^ Enpassant;
+    }
     uint8_t clock = p == Pawn ? 0 : static_cast<uint8_t>(HalfmoveClock + 1);
     Square enpassant = 0;
     Bitboard mine = friends, theirs = enemies;
@@ -49,7 +53,7 @@ inline Square enPassantVictim(Color mover, Square to) {
         auto removeRight = [this, &hash](Color color, uint8_t side) {
             if (CanCastle(color, side)) {
                 HandleCastle(color, side, true);
-                hash ^= castleRightsZobrist[color][side];
+                if constexpr (KeepHash) hash ^= castleRightsZobrist[color][side];
             }
         };
         if (x == Rook) {
@@ -80,7 +84,7 @@ inline Square enPassantVictim(Color mover, Square to) {
                 mine ^= fromToBB;
                 theirs ^= toBit;
                 clock = 0;
-                hash ^= pieceSquareZobrist[e][x][t];
+                if constexpr (KeepHash) hash ^= pieceSquareZobrist[e][x][t];
                 Material.remove(e, x);
                 break;
             }
@@ -99,8 +103,9 @@ inline Square enPassantVictim(Color mover, Square to) {
                 Material.change(c, Rook, 2 - 2 * PopCount(own[Rook] & rook));
                 own[Rook] ^= rook;
                 mine ^= fromToBB ^ rook;
-                hash ^= pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][0]] ^
-                        pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][1]];
+                if constexpr (KeepHash)
+                    hash ^= pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][0]] ^
+                            pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][1]];
                 break;
             }
             case Promotion: {
@@ -108,7 +113,7 @@ inline Square enPassantVictim(Color mover, Square to) {
                 own[p] &= ~fromBit;
                 own[q] |= toBit;
                 mine = (mine & ~fromBit) | toBit;
-                hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t];
+                if constexpr (KeepHash) hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t];
                 Material.remove(c, p);
                 Material.add(c, q);
                 break;
@@ -121,7 +126,8 @@ inline Square enPassantVictim(Color mover, Square to) {
                 Bitboards[e][x] ^= toBit;
                 mine ^= fromToBB;
                 theirs ^= toBit;
-                hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t] ^ pieceSquareZobrist[e][x][t];
+                if constexpr (KeepHash)
+                    hash ^= pieceSquareZobrist[c][Pawn][t] ^ pieceSquareZobrist[c][q][t] ^ pieceSquareZobrist[e][x][t];
                 Material.remove(c, p);
                 Material.add(c, q);
                 Material.remove(e, x);
@@ -136,14 +142,14 @@ inline Square enPassantVictim(Color mover, Square to) {
                 mine ^= fromToBB;
                 theirs &= ~victim;
                 clock = 0;
-                hash ^= pieceSquareZobrist[e][Pawn][s];
+                if constexpr (KeepHash) hash ^= pieceSquareZobrist[e][Pawn][s];
                 Material.remove(e, Pawn);
                 break;
             }
         }
     }
 
-    Hash = hash ^ enpassant;
+    if constexpr (KeepHash) Hash = hash ^ enpassant;
     Enpassant = enpassant;
     HalfmoveClock = clock;
     FlipTurn();

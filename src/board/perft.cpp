@@ -7,8 +7,30 @@
 
 namespace board {
 
+namespace {
+
+// The last ply on its own: a loop without the recursive call keeps the board's
+// words in registers. Every move is still made and taken back.
+uint64_t perftLeaves(Board& b) {
+    MoveList moves;
+    b.GeneratePseudoMoves(moves);
+    const Color mover = b.WhiteToMove;
+    const Bitboard exposure = b.KingExposure(mover);
+    uint64_t nodes = 0;
+    for (int i = 0; i < moves.Index; ++i) {
+        const Move move = moves.List[i];
+        b.MakeMove(move);
+        nodes += !NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover);
+        b.UnMakeMove(move);
+    }
+    return nodes;
+}
+
+}  // namespace
+
 uint64_t Perft(Board& b, int depth) {
     if (depth <= 0) return 1;
+    if (depth == 1) return perftLeaves(b);
     MoveList moves;
     b.GeneratePseudoMoves(moves);
     const Color mover = b.WhiteToMove;
@@ -18,7 +40,7 @@ uint64_t Perft(Board& b, int depth) {
         const Move move = moves.List[i];
         b.MakeMove(move);
         if (!NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover))
-            nodes += depth == 1 ? 1 : Perft(b, depth - 1);
+            nodes += Perft(b, depth - 1);
         b.UnMakeMove(move);
     }
     return nodes;

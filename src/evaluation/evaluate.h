@@ -29,14 +29,12 @@ inline int64_t gamePhase(const board::Board& b) {
                            rookPhase * both(board::Rook) + queenPhase * both(board::Queen));
 }
 
-inline int16_t Evaluate(const board::Board& b) {
+// The score from the mobility differences (White's minus Black's) of knights,
+// bishops and rooks.
+inline int16_t scoreWithMobility(const board::Board& b, int64_t knights, int64_t bishops, int64_t rooks) {
     const int64_t turn = b.WhiteToMove == board::White ? 1 : -1;
     // The board keeps the material columns and the phase weight up to date.
     int64_t openingEval = b.Material.opening, endGameEval = b.Material.endGame;
-    // One attack walk per piece type serves both columns.
-    const int64_t knights = mobilityOf<board::Knight>(b, board::White) - mobilityOf<board::Knight>(b, board::Black);
-    const int64_t bishops = mobilityOf<board::Bishop>(b, board::White) - mobilityOf<board::Bishop>(b, board::Black);
-    const int64_t rooks = mobilityOf<board::Rook>(b, board::White) - mobilityOf<board::Rook>(b, board::Black);
     for (int row : {openingPhase, endPhase}) {
         int64_t& column = row == openingPhase ? openingEval : endGameEval;
         column += knights * mobilityWeights[row][board::Knight] + bishops * mobilityWeights[row][board::Bishop] +
@@ -54,6 +52,25 @@ inline int16_t Evaluate(const board::Board& b) {
     if (score > maxStaticScore) score = maxStaticScore;
     if (score < -maxStaticScore) score = -maxStaticScore;
     return static_cast<int16_t>(score * turn);
+}
+
+inline int16_t Evaluate(const board::Board& b) {
+    // One attack walk per piece type serves both columns.
+    return scoreWithMobility(b, mobilityOf<board::Knight>(b, board::White) - mobilityOf<board::Knight>(b, board::Black),
+                             mobilityOf<board::Bishop>(b, board::White) - mobilityOf<board::Bishop>(b, board::Black),
+                             mobilityOf<board::Rook>(b, board::White) - mobilityOf<board::Rook>(b, board::Black));
+}
+
+// Evaluate for a position one move away from the cached one: the attack walks of
+// the pieces the move left alone are reused.
+inline int16_t EvaluateChild(const board::Board& child, const ReachCache& parent) {
+    const board::Bitboard changed = parent.occupied ^ child.occupied;
+    const auto diff = [&]<board::Piece piece>() {
+        return int64_t{parent.mobilityOf<piece>(child, board::White, changed)} -
+               parent.mobilityOf<piece>(child, board::Black, changed);
+    };
+    return scoreWithMobility(child, diff.template operator()<board::Knight>(),
+                             diff.template operator()<board::Bishop>(), diff.template operator()<board::Rook>());
 }
 
 }  // namespace evaluation

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -214,4 +215,45 @@ TEST_F(EvalTest, ImpossibleMaterialStaysBelowMateScores) {
     EXPECT_LT(Evaluate(white), 32000);
     const Board black = FromFEN("4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ b - - 0 1");
     EXPECT_EQ(Evaluate(black), -Evaluate(white));
+}
+
+// A child scored from its parent's cached attack walks gets exactly the score of a
+// fresh evaluation: every pseudo-legal child two plies deep from the perft positions
+// (castling, en passant, promotions, pins) and from crowded hand-made ones.
+TEST_F(EvalTest, ChildFromCacheEqualsFreshEvaluation) {
+    std::vector<std::string> fens = {
+        "1k6/8/8/8/8/8/8/QQQQQQK1 w - - 0 1",
+        "rrrrkrrr/8/8/8/8/8/8/RRRRKRRR b - - 37 60",
+        "nnnnknnn/bbbbbbbb/8/8/8/8/BBBBBBBB/NNNNKNNN w - - 99 80",
+    };
+    std::ifstream in(std::string(KESTRUM_TEST_DATA) + "/perft.epd");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) fens.push_back(line.substr(0, line.find(';')));
+    ASSERT_GT(fens.size(), 20u);
+
+    int compared = 0;
+    auto checkChildren = [&](Board& parent) {
+        const ReachCache cache(parent);
+        MoveList moves;
+        parent.GeneratePseudoMoves(moves);
+        for (int i = 0; i < moves.Index; ++i) {
+            parent.MakeMove<false>(moves.List[i]);
+            ASSERT_EQ(EvaluateChild(parent, cache), Evaluate(parent)) << moves.List[i].MoveToString();
+            ++compared;
+            parent.UnMakeMove(moves.List[i]);
+        }
+    };
+    for (const std::string& fen : fens) {
+        Board b = FromFEN(fen);
+        SCOPED_TRACE(fen);
+        checkChildren(b);
+        MoveList moves;
+        b.GeneratePseudoMoves(moves);
+        for (int i = 0; i < moves.Index; ++i) {
+            b.MakeMove(moves.List[i]);
+            checkChildren(b);
+            b.UnMakeMove(moves.List[i]);
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
