@@ -96,17 +96,20 @@ inline bool Board::IsUnderAttack(Square square, Color color) const {
 }
 
 // Own squares that a move may leave only after the king test: all of them while the
-// king is attacked, else the rays from the king that hold an enemy slider of the
-// ray's kind. Leaving any other square cannot open a line to the king, and a capture
-// puts the mover on the captured square, so the blocker stays.
+// king is attacked, else the king's own square, the pawns that may take en passant
+// (which empties a second square), and the rays from the king that hold an enemy
+// slider of the ray's kind. Leaving any other square cannot open a line to the king,
+// and a capture puts the mover on the captured square, so the blocker stays.
 inline Bitboard Board::KingExposure(Color color) const {
     const Square king = KingSquare(color);
     if (king >= 64) return 0;  // nothing attacks the missing king
     if (IsUnderAttack(king, color)) return ~Bitboard{0};
+    const Bitboard* mine = Bitboards[color];
     const Bitboard* them = Bitboards[color ^ 1];
+    Bitboard exposure = mine[King];
+    if (Enpassant != 0) exposure |= PawnAttacksMasks[color ^ 1][Enpassant] & mine[Pawn];
     const Bitboard diagonal = (them[Bishop] | them[Queen]) & BishopLines[king];
     const Bitboard straight = (them[Rook] | them[Queen]) & RookLines[king];
-    Bitboard exposure = 0;
     if (diagonal)
         for (uint8_t dir : {southWest, southEast, northWest, northEast})
             if (Rays[dir][king] & diagonal) exposure |= Rays[dir][king];
@@ -116,10 +119,7 @@ inline Bitboard Board::KingExposure(Color color) const {
     return exposure;
 }
 
-// King moves and en passant (which empties a second square) always need the test.
-inline bool NeedsKingTest(Move move, Bitboard exposure) {
-    return move.Piece() == King || move.Flag() == EnpassantCapture || ((exposure >> move.From()) & 1) != 0;
-}
+inline bool NeedsKingTest(Move move, Bitboard exposure) { return ((exposure >> move.From()) & 1) != 0; }
 
 inline bool Board::AnyUnderAttack(Color color, const Square* squares, int count) const {
     for (int i = 0; i < count; ++i)

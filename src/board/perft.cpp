@@ -19,7 +19,7 @@ uint64_t perftLeaves(Board& b) {
     uint64_t nodes = 0;
     for (int i = 0; i < moves.Index; ++i) {
         const Move move = moves.List[i];
-        b.MakeMove(move);
+        b.MakeMove<false>(move);
         nodes += !NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover);
         b.UnMakeMove(move);
     }

@@ -77,3 +77,39 @@ TEST_F(Attacks, SideWithoutKingAsksAboutSquare64) {
     Board empty{};
     EXPECT_FALSE(empty.IsUnderAttack(empty.KingSquare(Black), Black));
 }
+
+// The squares whose moves get the king test after the move: the exposure mask. A move
+// left out must be one that cannot leave the king attacked, so the mask must hold
+// every king square, an en passant taker even off the king's lines (the captured pawn
+// may be the blocker), and a pinned piece; a free piece stays out.
+TEST_F(Attacks, KingExposureCoversEveryMoveThatCanExposeTheKing) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        bool tested;
+        bool legal;
+    } cases[] = {
+        // Taking d5 en passant opens the b3-f7 diagonal to the bishop.
+        {"5k2/5b2/8/3pP3/8/1K6/8/8 w - d6 0 1", "e5d6", true, false},
+        {"5k2/5b2/8/3pP3/8/1K6/8/8 w - d6 0 1", "e5e6", true, true},
+        {"5k2/5b2/8/3pP3/8/1K6/8/8 w - d6 0 1", "b3a4", true, true},
+        // Both pawns leave the fifth rank: the rook then sees the king.
+        {"8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1", "e5d6", true, false},
+        // Two kings of one colour: a move of the second one is tested too.
+        {"4k3/8/8/8/8/8/8/K6K w - - 0 1", "h1g1", true, true},
+        {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", true, false},
+        {"4k3/4r3/8/8/8/8/4P3/3NK3 w - - 0 1", "d1c3", false, true},
+    };
+    for (const auto& c : cases) {
+        Board b = FromFEN(c.fen);
+        const Color mover = b.WhiteToMove;
+        const Bitboard exposure = b.KingExposure(mover);
+        MoveList moves;
+        b.GeneratePseudoMoves(moves);
+        const Move move = ParseMove(b, c.move);
+        ASSERT_FALSE(move.IsEmpty()) << c.fen << " " << c.move;
+        EXPECT_EQ(NeedsKingTest(move, exposure), c.tested) << c.fen << " " << c.move;
+        b.MakeMove(move);
+        EXPECT_EQ(!b.IsUnderAttack(b.KingSquare(mover), mover), c.legal) << c.fen << " " << c.move;
+    }
+}

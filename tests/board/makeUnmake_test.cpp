@@ -10,6 +10,8 @@ protected:
     // Walks the whole pseudo-legal tree, checking the incremental hash and material
     // after every make and the full record after every unmake. A move that the
     // exposure mask lets through without the king test must leave the king safe.
+    // The same move made without the hash gives the same position but for the hash,
+    // and its unmake brings the hash back.
     static void walk(Board& b, int depth, int64_t& checked) {
         if (depth == 0) return;
         MoveList moves;
@@ -33,6 +35,13 @@ protected:
             ASSERT_EQ(b.occupied, b.friends | b.enemies);
             ASSERT_EQ(b.friends, b.GetAll(b.WhiteToMove));
             ASSERT_EQ(b.enemies, b.GetAll(b.GetEnemyColor()));
+            Board hashless = before;
+            hashless.MakeMove<false>(move);
+            hashless.Hash = b.Hash;
+            ExpectSamePosition(hashless, b, "without the hash: " + move.MoveToString());
+            hashless.UnMakeMove(move);
+            hashless.Nodes = before.Nodes;
+            ExpectSamePosition(hashless, before, "taken back without the hash: " + move.MoveToString());
             ++checked;
             if (!b.IsUnderAttack(b.KingSquare(before.WhiteToMove), before.WhiteToMove)) walk(b, depth - 1, checked);
             b.UnMakeMove(move);
