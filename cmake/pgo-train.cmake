@@ -17,9 +17,9 @@ endfunction()
 
 # The bench covers the search; the perfts weight generation and make/unmake, the
 # second position with castling, promotions and en passant.
-train(bench bench 4)
-train(perft perft 4)
-train(kiwipete perft 3 "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1")
+train(bench bench 5)
+train(perft perft 5)
+train(kiwipete perft 4 "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1")
 
 if(KIND STREQUAL "Clang")
   execute_process(COMMAND "${PROFDATA}" merge -o "${PROFILE}" "${DIR}/bench.profraw" "${DIR}/perft.profraw"

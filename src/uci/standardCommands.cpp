@@ -14,7 +14,7 @@ namespace uci {
 
 namespace {
 
-void identify() {
+void identifyWithOptions() {
     search::WriteLine("id name Kestrum");
     search::WriteLine("id author Orvantel");
     for (const std::string& line : optionLines()) search::WriteLine(line);
@@ -27,7 +27,7 @@ void go(const std::vector<std::string>& tokens) {
     startStandardSearch(planSearch(request, boardUCI.WhiteToMove, engineOptions().multiPV, search::nowMillis()));
 }
 
-void newGame() {
+void newStandardGame() {
     stopSearch();
     boardUCI = board::Board{};
     // A new game owes nothing to the last one: killers go too.
@@ -38,9 +38,9 @@ void newGame() {
 
 bool executeStandardCommand(const std::vector<std::string>& tokens, std::string_view trimmed) {
     const std::string& command = tokens[0];
-    if (command == "uci") identify();
+    if (command == "uci") identifyWithOptions();
     else if (command == "isready") readyOK();
-    else if (command == "ucinewgame") newGame();
+    else if (command == "ucinewgame") newStandardGame();
     else if (command == "position") {
         stopSearch();
         handlePosition(tokens);
