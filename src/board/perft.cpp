@@ -9,9 +9,11 @@ namespace board {
 
 namespace {
 
-// The last ply on its own: a loop without the recursive call keeps the board's
-// words in registers. Every move is still made and taken back.
-uint64_t perftLeaves(Board& b) {
+// One ply of the count. The last ply is a loop of its own, without the recursive
+// call, which keeps the board's words in registers; its moves are made without the
+// hash, which nothing reads there. Every move is still made and taken back.
+template <bool Last>
+uint64_t perftPly(Board& b, int depth) {
     MoveList moves;
     b.GeneratePseudoMoves(moves);
     const Color mover = b.WhiteToMove;
@@ -19,8 +21,10 @@ uint64_t perftLeaves(Board& b) {
     uint64_t nodes = 0;
     for (int i = 0; i < moves.Index; ++i) {
         const Move move = moves.List[i];
-        b.MakeMove<false>(move);
-        nodes += !NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover);
+        b.MakeMove<!Last>(move);
+        const bool legal = !NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover);
+        if constexpr (Last) nodes += legal;
+        else if (legal) nodes += Perft(b, depth - 1);
         b.UnMakeMove(move);
     }
     return nodes;
@@ -30,20 +34,7 @@ uint64_t perftLeaves(Board& b) {
 
 uint64_t Perft(Board& b, int depth) {
     if (depth <= 0) return 1;
-    if (depth == 1) return perftLeaves(b);
-    MoveList moves;
-    b.GeneratePseudoMoves(moves);
-    const Color mover = b.WhiteToMove;
-    const Bitboard exposure = b.KingExposure(mover);
-    uint64_t nodes = 0;
-    for (int i = 0; i < moves.Index; ++i) {
-        const Move move = moves.List[i];
-        b.MakeMove(move);
-        if (!NeedsKingTest(move, exposure) || !b.IsUnderAttack(b.KingSquare(mover), mover))
-            nodes += Perft(b, depth - 1);
-        b.UnMakeMove(move);
-    }
-    return nodes;
+    return depth == 1 ? perftPly<true>(b, depth) : perftPly<false>(b, depth);
 }
 
 namespace {
