@@ -50,7 +50,7 @@ template <bool KeepHash>
     if (Castling != 0 && (p == King || p == Rook || move.Capture() == Rook)) {
         const Color e = c ^ 1;
         const Piece x = move.Capture();
-        auto removeRight = [this, &hash](Color color, uint8_t side) {
+        auto removeRight = [&](Color color, uint8_t side) {
             if (CanCastle(color, side)) {
                 HandleCastle(color, side, true);
                 if constexpr (KeepHash) hash ^= castleRightsZobrist[color][side];

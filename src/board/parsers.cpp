@@ -196,12 +196,13 @@ std::string Board::ParseFEN(const std::string& fen) {
     if (fields[3] != "-") Enpassant = StringToSquare(fields[3]).square;
     // An en-passant square whose pawn is missing is dropped: taking such a capture
     // back would put a pawn on the board that was never there. So is one that a piece
-    // stands on: the capturing pawn would land on it and share the square.
+    // stands on: the capturing pawn would land on it and share the square. And so is
+    // one on the last rank: a pawn taking there would promote and capture nothing.
     if (Enpassant != 0) {
         const int victim = WhiteToMove == White ? Enpassant - 8 : Enpassant + 8;
         const Bitboard placed = GetAll(White) | GetAll(Black);
         if (victim < 0 || victim > 63 || !(Bitboards[GetEnemyColor()][Pawn] & (Bitboard{1} << victim)) ||
-            (placed & SquareBit(Enpassant)))
+            (placed & SquareBit(Enpassant)) || (SquareBit(Enpassant) & (Rank1 | Rank8)))
             Enpassant = 0;
     }
 

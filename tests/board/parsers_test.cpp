@@ -33,9 +33,23 @@ TEST_F(Parsers, FieldsAndTolerance) {
     EXPECT_EQ(ep.Enpassant, E3);
     EXPECT_EQ(ep.HalfmoveClock, 7);
     EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/8/4K3 b - z9 0 1").Enpassant, 0);
-    // A square is kept on any rank as long as the pawn it names stands behind it
-    // and the square itself is empty.
-    EXPECT_EQ(FromFEN("4k3/8/8/8/8/8/4P3/3K4 b - e1 0 1").Enpassant, E1);
+    // A square is kept on any rank but the mover's last as long as the pawn it names
+    // stands behind it and the square itself is empty.
+    EXPECT_EQ(FromFEN("4k3/8/8/8/8/4P3/8/3K4 b - e2 0 1").Enpassant, E2);
+    EXPECT_EQ(FromFEN("3k4/4p3/8/8/8/8/8/4K3 w - e8 0 1").Enpassant, 0);
+    // There a pawn that could take it would have to promote, capturing nothing; the
+    // move made and taken back left a stray bit behind.
+    Board lastRank = FromFEN("4k3/8/8/8/8/8/pP6/4K3 b - b1 0 1");
+    EXPECT_EQ(lastRank.Enpassant, 0);
+    MoveList moves;
+    lastRank.GeneratePseudoMoves(moves);
+    for (int i = 0; i < moves.Index; ++i) {
+        const Board before = lastRank;
+        lastRank.MakeMove(moves.List[i]);
+        lastRank.UnMakeMove(moves.List[i]);
+        boardtest::ExpectSamePosition(lastRank, before, moves.List[i].MoveToString());
+        EXPECT_EQ(lastRank.Bitboards[White][None] | lastRank.Bitboards[Black][None], 0u) << moves.List[i].MoveToString();
+    }
     // Without that pawn it is dropped.
     for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
                             "4k3/8/8/8/8/8/8/4K3 b - h8 0 1", "4k3/8/8/8/8/8/8/4K3 w - a1 0 1",
