@@ -1,5 +1,6 @@
 // Micro-benchmarks of the hot operations: generation, make/unmake, the attack
-// test, evaluation and exchange evaluation, over a few middlegame positions.
+// test, evaluation (of a position, and of its children from its cached attack walks)
+// and exchange evaluation, over a few middlegame positions.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -85,6 +86,27 @@ void Evaluate(benchmark::State& state) {
         for (auto& b : boards) benchmark::DoNotOptimize(evaluation::Evaluate(b));
 }
 BENCHMARK(Evaluate);
+
+// Every child of each position made (without the hash, as the zero-window search
+// does) and scored, from scratch or from the parent's cached attack walks.
+template <bool Cached>
+void EvaluateChildren(benchmark::State& state) {
+    auto boards = positions();
+    std::vector<board::MoveList> moves(boards.size());
+    for (size_t i = 0; i < boards.size(); ++i) boards[i].GeneratePseudoMoves(moves[i]);
+    for (auto _ : state)
+        for (size_t i = 0; i < boards.size(); ++i) {
+            const evaluation::ReachCache reach(boards[i]);
+            for (int k = 0; k < moves[i].Index; ++k) {
+                boards[i].MakeMove<false>(moves[i].List[k]);
+                benchmark::DoNotOptimize(Cached ? evaluation::EvaluateChild(boards[i], reach)
+                                                : evaluation::Evaluate(boards[i]));
+                boards[i].UnMakeMove(moves[i].List[k]);
+            }
+        }
+}
+BENCHMARK(EvaluateChildren<false>);
+BENCHMARK(EvaluateChildren<true>);
 
 void ExchangeEvaluation(benchmark::State& state) {
     auto boards = positions();
