@@ -222,6 +222,13 @@ void Board::calcMaterial() {
             for (int n = PopCount(Bitboards[color][piece]); n > 0; --n) Material.add(color, piece);
 }
 
+bool IsMoveText(std::string_view text) {
+    if (text.size() != 4 && text.size() != 5) return false;
+    if (!StringToSquare(text.substr(0, 2)).error.empty() || !StringToSquare(text.substr(2, 2)).error.empty())
+        return false;
+    return text.size() == 4 || std::string_view("qrbn").find(text[4]) != std::string_view::npos;
+}
+
 Move ParseMove(Board& b, std::string_view movestr) {
     // A text too short to hold two squares names no move.
     if (movestr.size() < 4) return Move{};

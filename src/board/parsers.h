@@ -26,6 +26,10 @@ struct SquareResult {
 };
 SquareResult StringToSquare(std::string_view s);
 
+// Whether text has the form of a move: two squares and an optional promotion
+// letter (q, r, b, n), nothing more.
+bool IsMoveText(std::string_view text);
+
 // The generated move of b whose squares and promotion match the text; an empty
 // move (0) when none does. Generating also saves b's unmake record.
 Move ParseMove(Board& b, std::string_view movestr);

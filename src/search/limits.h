@@ -16,13 +16,18 @@ inline constexpr int MaxSearchDepth = 254;
 inline constexpr int MaxMultiPV = 256;
 
 struct SearchLimits {
-    // Absolute stop time in milliseconds since the Unix epoch; -1 for none. A ponder
+    // Absolute stop time in milliseconds on nowMillis's clock; -1 for none. A ponder
     // search starts with -1 and gets its stop time at "ponderhit" (setStopTime).
     int64_t stopTime = -1;
     // The deepest iteration to run, 1..MaxSearchDepth.
     int maxDepth = MaxSearchDepth;
     // The most nodes this search may make, counted from its start; 0 for no limit.
     int64_t nodes = 0;
+    // Stop once a completed depth proves a mate in at most this many moves; 0 for none.
+    int mate = 0;
+    // Depth 1 always completes, whatever limit or "stop" comes meanwhile, so the
+    // answer always comes from a searched iteration (it takes microseconds).
+    bool wholeFirstDepth = false;
     // Root lines per depth, 1..MaxMultiPV; 1 is the plain search, node for node.
     int multiPV = 1;
     // The root moves to consider; empty (Index 0) for every legal move. Moves that

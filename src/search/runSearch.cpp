@@ -66,6 +66,73 @@ int mateMoves(int16_t score, int rootPly) {
     return score > 0 ? (plies + 1) / 2 : -(plies / 2);
 }
 
+namespace {
+
+// One depth of RunSearch over the allowed root moves: false when a limit cut it short,
+// with interrupted then the best fully searched root move, if any.
+struct Iteration {
+    board::Board& b;
+    int allowedCount;
+    int want;
+    bool restricted;
+    board::Move fallback;
+    bool hasLegalMove;
+
+    int lineCount = 0;
+    int16_t rootScore = 0;
+    board::Move interrupted{};
+
+    bool run(int depth) {
+        lineCount = 0;
+        rootScore = 0;
+        if (restricted) {
+            if (!searchRootLines(b, allowedMoves, allowedCount, depth, want, lines, lineCount)) {
+                if (lineCount > 0) interrupted = lines[0].move;
+                return false;
+            }
+            rootScore = lines[0].score;
+            return true;
+        }
+        RootIteration root;
+        if (!searchRoot(b, depth, fallback, root)) {
+            interrupted = root.move;
+            return false;
+        }
+        rootScore = root.score;
+        if (hasLegalMove) lines[lineCount++] = RootLine{root.move, root.score, root.flag};
+        if (want > 1) {
+            int others = 0;
+            for (int i = 0; i < allowedCount; ++i)
+                if (!allowedMoves[i].SameMove(root.move)) otherMoves[others++] = allowedMoves[i];
+            int extra = 0;
+            if (!searchRootLines(b, otherMoves, others, depth, want - 1, lines + 1, extra)) {
+                interrupted = root.move;
+                return false;
+            }
+            lineCount += extra;
+            // Line 1 came from another search; a later line may have scored above it.
+            for (int i = 0; i + 1 < lineCount && lines[i].score < lines[i + 1].score; ++i)
+                std::swap(lines[i], lines[i + 1]);
+        }
+        return true;
+    }
+
+    // Depth 1 to its end: a "stop" that cuts it short is held back and the depth is
+    // searched again; limits are not looked at until it is done.
+    void runWhole() {
+        holdStopChecks();
+        bool stopHeld = false;
+        while (!run(1)) {
+            stopHeld = true;
+            Stopped.store(false, std::memory_order_relaxed);
+        }
+        resumeStopChecks(b.Nodes);
+        if (stopHeld) Stopped.store(true, std::memory_order_relaxed);
+    }
+};
+
+}  // namespace
+
 SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sink) {
     const int64_t startTime = nowMillis();
     const int64_t startNodes = b.Nodes;
@@ -80,7 +147,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     const bool restricted = allowedCount < legalCount;
     const board::Move fallback = allowedCount > 0 ? allowedMoves[0] : board::Move{};
     SearchResult result{board::Move{}, board::Move{}, legalCount > 0, 0, 0};
-    board::Move interrupted{};
+    Iteration iteration{b, allowedCount, want, restricted, fallback, legalCount > 0};
 
     rootRecord.rootPly = b.Ply;
     const int maxDepth = std::clamp(limits.maxDepth, 1, MaxSearchDepth);
@@ -88,37 +155,10 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         if (!depthFits(b, depth)) break;
         deepestPly = b.Ply;
 
-        int lineCount = 0;
-        int16_t rootScore = 0;
-        if (!restricted) {
-            RootIteration root;
-            if (!searchRoot(b, depth, fallback, root)) {
-                interrupted = root.move;
-                break;
-            }
-            rootScore = root.score;
-            if (result.hasLegalMove) lines[lineCount++] = RootLine{root.move, root.score, root.flag};
-            if (want > 1) {
-                int others = 0;
-                for (int i = 0; i < allowedCount; ++i)
-                    if (!allowedMoves[i].SameMove(root.move)) otherMoves[others++] = allowedMoves[i];
-                int extra = 0;
-                if (!searchRootLines(b, otherMoves, others, depth, want - 1, lines + 1, extra)) {
-                    interrupted = root.move;
-                    break;
-                }
-                lineCount += extra;
-                // Line 1 came from another search; a later line may have scored above it.
-                for (int i = 0; i + 1 < lineCount && lines[i].score < lines[i + 1].score; ++i)
-                    std::swap(lines[i], lines[i + 1]);
-            }
-        } else {
-            if (!searchRootLines(b, allowedMoves, allowedCount, depth, want, lines, lineCount)) {
-                if (lineCount > 0) interrupted = lines[0].move;
-                break;
-            }
-            rootScore = lines[0].score;
-        }
+        if (depth == 1 && limits.wholeFirstDepth) iteration.runWhole();
+        else if (!iteration.run(depth)) break;
+        const int lineCount = iteration.lineCount;
+        const int16_t rootScore = iteration.rootScore;
         const int64_t elapsed = nowMillis() - startTime;
 
         result.bestMove = lineCount > 0 ? lines[0].move : board::Move{};
@@ -148,16 +188,20 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         }
 
         if (!result.hasLegalMove) break;
-        if (clockRanOut() || b.Nodes >= nodeLimit) break;
+        if (Stopped.load(std::memory_order_relaxed) || clockRanOut() || b.Nodes >= nodeLimit) break;
+        const int mate = mateMoves(result.score, b.Ply);
+        if (limits.mate > 0 && mate > 0 && mate <= limits.mate) break;
         orderByLines(allowedMoves, allowedCount, lines, lineCount);
     }
     rootRecord.rootDepth = -1;
 
     // Nothing completed: the best fully searched move of the cut iteration, else the
     // first allowed move.
-    if (result.completedDepth == 0)
+    if (result.completedDepth == 0) {
+        const board::Move interrupted = iteration.interrupted;
         result.bestMove =
             !interrupted.IsEmpty() && listed(allowedMoves, allowedCount, interrupted) ? interrupted : fallback;
+    }
     return result;
 }
 

@@ -10,7 +10,7 @@
 
 namespace search {
 
-// Searches b until stopTime (milliseconds since the Unix epoch; -1 for none), printing
+// Searches b until stopTime (nowMillis time; -1 for none), printing
 // one "info" line per completed depth and then the "bestmove" line; resets the
 // search tables before returning.
 void SearchWithStopTime(board::Board& b, int64_t stopTime);

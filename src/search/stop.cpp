@@ -32,4 +32,6 @@ void startStopChecks(int64_t nodes, int64_t maxNodes) {
     nextStopCheck = nextCheckAfter(nodes);
 }
 
+void resumeStopChecks(int64_t nodes) { nextStopCheck = nextCheckAfter(nodes); }
+
 }  // namespace search

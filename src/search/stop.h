@@ -8,16 +8,18 @@
 
 namespace search {
 
-// Absolute stop time in milliseconds since the Unix epoch; -1 for no limit.
+// Absolute stop time in milliseconds on the monotonic clock (nowMillis); -1 for no limit.
 // Atomic: "ponderhit" gives a running search its stop time from the command thread.
 inline std::atomic<int64_t> StopTime{-1};
 // Once set it stays set until restartSearch or prepareSearch; "stop" sets it from
 // the command thread.
 inline std::atomic<bool> Stopped{false};
 
+// Milliseconds on a monotonic clock: a step of the wall clock (a time daemon, a
+// laptop waking) must not move a deadline.
 inline int64_t nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -47,13 +49,20 @@ inline bool isTimeToStop(int64_t nodes) {
 // Starts the blocks and the node limit (0: none) from the count a search begins with.
 void startStopChecks(int64_t nodes, int64_t maxNodes);
 
+// Worker only: no limit and no clock is looked at until resumeStopChecks; only
+// "stop" (the flag) still ends the search.
+inline void holdStopChecks() { nextStopCheck = noNodeLimit; }
+
+// Worker only: the limits of startStopChecks apply again from nodes on.
+void resumeStopChecks(int64_t nodes);
+
 // Starts the count of blocks from the node count a search begins with; no node limit.
 inline void startClockBlocks(int64_t nodes) { startStopChecks(nodes, 0); }
 
 // Any thread: ends the running search at its next stop test.
 inline void requestStop() { Stopped.store(true, std::memory_order_relaxed); }
 
-// Any thread: the running search stops at t (milliseconds since the Unix epoch).
+// Any thread: the running search stops at t (nowMillis time).
 inline void setStopTime(int64_t t) { StopTime.store(t, std::memory_order_relaxed); }
 
 // The command thread, before it starts a worker: a "stop" that arrived after the

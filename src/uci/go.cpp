@@ -39,6 +39,19 @@ std::optional<int64_t> parseNumber(std::string_view text) {
     return value;
 }
 
+std::optional<int64_t> parseSaturated(std::string_view text) {
+    if (const std::optional<int64_t> value = parseNumber(text)) return value;
+    // parseNumber said no: a well-formed number can only have been out of range.
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+        negative = digits[0] == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    return negative ? int64Min : int64Max;
+}
+
 GoClock parseGoClock(const std::vector<std::string>& tokens) {
     GoClock clock;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {

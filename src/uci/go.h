@@ -33,6 +33,9 @@ int64_t parseTime(std::string_view timeStr);
 // The same reading, with none for anything that is no such number.
 std::optional<int64_t> parseNumber(std::string_view text);
 
+// The same reading, but a number past 64 bits is held at the nearest limit.
+std::optional<int64_t> parseSaturated(std::string_view text);
+
 // a + b, held at the 64-bit limits instead of overflowing.
 int64_t saturatingAdd(int64_t a, int64_t b);
 
@@ -51,7 +54,7 @@ int64_t budgetCap(int64_t time);
 // specifiedBudget, lowered to budgetCap of the mover's time where it exceeds it.
 int64_t timeBudget(const GoClock& clock, board::Color toMove);
 
-// now + budget, saturating, and never before the epoch: the search reads -1 as
+// now + budget, saturating, and never below 0: the search reads -1 as
 // "no limit", which no "go" may give.
 int64_t stopTimeAt(int64_t now, int64_t budget);
 

@@ -12,6 +12,7 @@
 
 #include "board/parsers.h"
 #include "search/output.h"
+#include "uci/dialect.h"
 #include "uci/uci.h"
 #include "uci/worker.h"
 
@@ -45,7 +46,7 @@ void push(InputLine item, bool last) {
 }
 
 void readLines(int fd) {
-    LineReader reader(fd);
+    LineReader reader(fd, standardDialect());
     std::string line;
     for (;;) {
         int errorNumber = 0;

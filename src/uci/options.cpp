@@ -61,9 +61,13 @@ void setOption(const std::vector<std::string>& tokens) {
         if (v == "true" || v == "false") options.ponder = v == "true";
         else reportMessage("Ponder takes true or false, not '" + value + "'");
     } else if (key == "multipv") {
-        const std::optional<int64_t> number = parseNumber(value);
-        if (number) options.multiPV = static_cast<int>(std::clamp<int64_t>(*number, 1, search::MaxMultiPV));
-        else reportMessage("MultiPV takes a number from 1 to " + std::to_string(search::MaxMultiPV) + ", not '" +
+        const std::optional<int64_t> number = parseSaturated(value);
+        if (number) {
+            options.multiPV = static_cast<int>(std::clamp<int64_t>(*number, 1, search::MaxMultiPV));
+            if (*number != options.multiPV)
+                reportMessage("MultiPV " + value + " is out of range 1.." + std::to_string(search::MaxMultiPV) +
+                              ": set to " + std::to_string(options.multiPV));
+        } else reportMessage("MultiPV takes a number from 1 to " + std::to_string(search::MaxMultiPV) + ", not '" +
                            value + "'");
     } else {
         // Interfaces send Hash, Threads and the like unasked: accepted, and said so.

@@ -4,9 +4,11 @@
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/dialect.h"
+#include "uci/input.h"
 #include "uci/options.h"
 #include "uci/position.h"
 #include "uci/standardGo.h"
+#include "uci/standardPosition.h"
 #include "uci/uci.h"
 #include "uci/worker.h"
 
@@ -24,17 +26,23 @@ void identifyWithOptions() {
 void go(const std::vector<std::string>& tokens) {
     stopSearch();
     const GoRequest request = parseGoRequest(tokens, boardUCI);
+    for (const std::string& note : request.notes) reportMessage(note);
     startStandardSearch(planSearch(request, boardUCI.WhiteToMove, engineOptions().multiPV, search::nowMillis()));
 }
 
 void newStandardGame() {
     stopSearch();
-    boardUCI = board::Board{};
+    setStartPosition();
     // A new game owes nothing to the last one: killers go too.
     search::clearSearchTables();
 }
 
 }  // namespace
+
+void endStandardSession() {
+    stopSearch();
+    endProcess();
+}
 
 bool executeStandardCommand(const std::vector<std::string>& tokens, std::string_view trimmed) {
     const std::string& command = tokens[0];
@@ -43,7 +51,7 @@ bool executeStandardCommand(const std::vector<std::string>& tokens, std::string_
     else if (command == "ucinewgame") newStandardGame();
     else if (command == "position") {
         stopSearch();
-        handlePosition(tokens);
+        handleStandardPosition(tokens);
     } else if (command == "go") go(tokens);
     else if (command == "stop") stopSearch();
     else if (command == "ponderhit") ponderHit();

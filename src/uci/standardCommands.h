@@ -11,4 +11,8 @@ namespace uci {
 // trimmed line. False when the line is "quit".
 bool executeStandardCommand(const std::vector<std::string>& tokens, std::string_view trimmed);
 
+// "quit" or the end of input: a running search is stopped and its bestmove written,
+// then the process ends.
+[[noreturn]] void endStandardSession();
+
 }  // namespace uci

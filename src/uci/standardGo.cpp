@@ -9,10 +9,33 @@ namespace uci {
 
 namespace {
 
-// The number after tokens[i], if there is one.
+// The number after tokens[i], if there is one; held at the 64-bit limits.
 std::optional<int64_t> valueAfter(const std::vector<std::string>& tokens, size_t i) {
     if (i + 1 >= tokens.size()) return std::nullopt;
-    return parseNumber(tokens[i + 1]);
+    return parseSaturated(tokens[i + 1]);
+}
+
+bool isGoKey(const std::string& word) {
+    static const char* const keys[] = {"searchmoves", "ponder", "wtime", "btime",   "winc",  "binc",
+                                       "movestogo",   "depth",  "nodes", "mate", "movetime", "infinite"};
+    return std::find(std::begin(keys), std::end(keys), word) != std::end(keys);
+}
+
+void readSearchMoves(const std::vector<std::string>& tokens, size_t& i, board::Board& b, GoRequest& request) {
+    bool named = false;
+    for (; i < tokens.size() && !isGoKey(tokens[i]); ++i) {
+        named = true;
+        const board::Move move = board::IsMoveText(tokens[i]) ? board::ParseMove(b, tokens[i]) : board::Move{};
+        if (!search::isLegalMove(b, move)) {
+            request.notes.push_back("searchmoves: " + tokens[i] + " is not a legal move here, skipped");
+            continue;
+        }
+        bool listed = false;
+        for (int k = 0; k < request.searchMoves.Index; ++k) listed |= request.searchMoves.List[k].SameMove(move);
+        if (!listed) request.searchMoves.Push(move);
+    }
+    if (named && request.searchMoves.Index == 0)
+        request.notes.push_back("searchmoves: no legal move named, every move is searched");
 }
 
 }  // namespace
@@ -34,13 +57,7 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
         }
         if (key == "searchmoves") {
             ++i;
-            for (; i < tokens.size(); ++i) {
-                const board::Move move = board::ParseMove(b, tokens[i]);
-                if (!search::isLegalMove(b, move)) break;
-                bool listed = false;
-                for (int k = 0; k < request.searchMoves.Index; ++k) listed |= request.searchMoves.List[k].SameMove(move);
-                if (!listed) request.searchMoves.Push(move);
-            }
+            readSearchMoves(tokens, i, b, request);
             continue;
         }
         int64_t* clockField = key == "wtime" ? &request.clock.wtime
@@ -50,7 +67,7 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
                                                : nullptr;
         const std::optional<int64_t> value = valueAfter(tokens, i);
         const bool known = clockField != nullptr || key == "movestogo" || key == "movetime" || key == "depth" ||
-                           key == "nodes";
+                           key == "nodes" || key == "mate";
         if (!known || !value) {
             // An unknown word, or a key without a number: the next token is read as a key.
             ++i;
@@ -65,6 +82,9 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
             request.moveTime = std::max<int64_t>(*value, 0);
         } else if (key == "depth") {
             request.depth = static_cast<int>(std::clamp<int64_t>(*value, 1, search::MaxSearchDepth));
+        } else if (key == "mate") {
+            // Past the deepest search no mate can be proven anyway.
+            request.mate = static_cast<int>(std::clamp<int64_t>(*value, 0, search::MaxSearchDepth));
         } else {
             request.nodes = std::max<int64_t>(*value, 0);
         }
@@ -93,6 +113,8 @@ PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int mult
     const std::optional<int64_t> budget = searchBudget(request, toMove);
     if (request.depth) planned.limits.maxDepth = *request.depth;
     planned.limits.nodes = request.nodes;
+    planned.limits.mate = request.mate;
+    planned.limits.wholeFirstDepth = true;
     planned.limits.multiPV = std::clamp(multiPV, 1, search::MaxMultiPV);
     planned.limits.searchMoves = request.searchMoves;
     planned.ponder = request.ponder;
@@ -101,7 +123,7 @@ PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int mult
         else planned.limits.stopTime = stopTimeAt(now, *budget);
     }
     // A "go" with nothing to end it searches until "stop", like "infinite".
-    const bool limited = budget || request.depth || request.nodes > 0;
+    const bool limited = budget || request.depth || request.nodes > 0 || request.mate > 0;
     planned.holdBestmove = request.infinite || !limited;
     return planned;
 }

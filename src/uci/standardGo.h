@@ -20,14 +20,17 @@ struct GoRequest {
     std::optional<int64_t> moveTime;       // milliseconds, at least 0
     std::optional<int> depth;              // 1..MaxSearchDepth
     int64_t nodes = 0;                     // 0: no limit
+    int mate = 0;                          // moves; 0: no mate asked for
     bool infinite = false;
     bool ponder = false;
     board::MoveList searchMoves{};         // empty: every legal move
+    std::vector<std::string> notes;        // what was passed over, for "info string" lines
 };
 
 // Reads the line ("go" at index 0). A key whose value is missing or no number is
-// passed over, and the value token is looked at as a key. "searchmoves" takes the
-// legal moves of b that follow it, up to the first token that is none.
+// passed over, and the value token is looked at as a key; numbers past 64 bits are
+// held at the limit. "searchmoves" takes every word up to the next key: the legal
+// moves of b among them, each illegal one noted.
 GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b);
 
 // The clock budget: the default dialect's (timeBudget) without movestogo; with it,

@@ -15,6 +15,7 @@
 #include "uci/newGame.h"
 #include "uci/position.h"
 #include "uci/standardCommands.h"
+#include "uci/standardPosition.h"
 
 namespace uci {
 
@@ -40,7 +41,11 @@ LineReader::Status LineReader::ReadLine(std::string& line, int& errorNumber) {
             errorNumber = errno;
             return Status::Error;
         }
-        if (got == 0) return Status::End;
+        if (got == 0) {
+            if (!keepLastLine_ || line.empty()) return Status::End;
+            keepLastLine_ = false;  // the next call reports the end
+            return Status::Line;
+        }
         end_ = static_cast<size_t>(got);
     }
 }
@@ -75,28 +80,39 @@ bool ExecuteLine(std::string_view line) {
     return true;
 }
 
+namespace {
+
+// "quit" or the end of input. The standard dialect answers a running search first
+// and ends quietly at the end of input; the default one reports the end on
+// standard error and leaves at once.
+[[noreturn]] void endSession(bool endOfInput, std::string_view message) {
+    const bool report = endOfInput && !(standardDialect() && message == "EOF");
+    if (report) search::WriteErrorLine(message);
+    if (standardDialect()) endStandardSession();
+    endProcess();
+}
+
+}  // namespace
+
 void StartUCI() {
+    // Interfaces may send "go" before any "position": the start position stands.
+    if (standardDialect()) setStartPosition();
     if (startInputReader(STDIN_FILENO)) {
         for (;;) {
             const InputLine input = nextInputLine();
-            if (input.ended) {
-                search::WriteErrorLine(input.text);
-                endProcess();
-            }
-            if (!ExecuteLine(input.text)) endProcess();
+            if (input.ended) endSession(true, input.text);
+            if (!ExecuteLine(input.text)) endSession(false, "");
         }
     }
     // No reader thread to be had: read here, and a wait for a search is not cut short.
-    LineReader reader(STDIN_FILENO);
+    LineReader reader(STDIN_FILENO, standardDialect());
     std::string line;
     for (;;) {
         int errorNumber = 0;
         const LineReader::Status status = reader.ReadLine(line, errorNumber);
-        if (status != LineReader::Status::Line) {
-            search::WriteErrorLine(status == LineReader::Status::End ? "EOF" : std::strerror(errorNumber));
-            endProcess();
-        }
-        if (!ExecuteLine(line)) endProcess();
+        if (status != LineReader::Status::Line)
+            endSession(true, status == LineReader::Status::End ? "EOF" : std::strerror(errorNumber));
+        if (!ExecuteLine(line)) endSession(false, "");
     }
 }
 

@@ -27,14 +27,16 @@ class LineReader {
 public:
     enum class Status { Line, End, Error };
 
-    explicit LineReader(int fd) : fd_(fd) {}
+    // keepLastLine: bytes after the last line feed still make a line at the end.
+    explicit LineReader(int fd, bool keepLastLine = false) : fd_(fd), keepLastLine_(keepLastLine) {}
 
     // Line: line holds the next line without its line feed. End: the input ended;
-    // bytes after the last line feed are dropped. Error: errorNumber holds errno.
+    // bytes after the last line feed are dropped unless kept. Error: errorNumber holds errno.
     Status ReadLine(std::string& line, int& errorNumber);
 
 private:
     int fd_;
+    bool keepLastLine_;
     char buffer_[4096];
     size_t start_ = 0;
     size_t end_ = 0;

@@ -88,8 +88,8 @@ TEST_F(UciHostileInput, EveryRowLeavesTheEngineAnswering) {
         {"binary bytes", std::string(binaryBytes, sizeof binaryBytes - 1) + "\n", 0, "", {}},
         {"nine kings", "position fen KKKKKKKK/8/8/8/8/8/8/k3K3 w - - 0 1\n" + go, 1,
          "KKKKKKKK/8/8/8/8/8/8/k3K3 w - - 0 1", {}},
-        {"no kings", "position fen 8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1\n" + go, 1,
-         "8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1", {}},
+        // A position without kings is refused: the start position it had still stands.
+        {"no kings", "position fen 8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1\n" + go, 1, start, {}},
         {"no pieces at all", "ucinewgame\n" + go, 1, "8/8/8/8/8/8/8/8 w - - 0 1", {}},
         {"pawns on the first rank", "position fen 4k3/8/8/8/8/8/8/PPPPKPPP w - - 0 1\n" + go, 1,
          "4k3/8/8/8/8/8/8/PPPPKPPP w - - 0 1", {}},
@@ -136,8 +136,8 @@ TEST_F(UciHostileInput, StandardDialectRows) {
         {"a 1 MB line", std::string(1 << 20, 'x') + "\n", 0, "", {}},
         {"binary bytes", std::string(binaryBytes, sizeof binaryBytes - 1) + "\n", 0, "", {}},
         {"a 1 MB setoption", "setoption name " + std::string(1 << 20, 'n') + " value 1\n", 0, "", {}},
-        {"no kings", "position fen 8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1\n" + go, 1,
-         "8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1", {}},
+        // A position without kings is refused: the start position it had still stands.
+        {"no kings", "position fen 8/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1\n" + go, 1, start, {}},
         {"a depth that overflows", "position startpos\ngo depth 99999999999999999999 movetime 50\n", 1, start, {}},
         {"a huge depth", "go depth 2147483648 nodes 3000\n", 1, start, {}},
         {"negative nodes and move time", "go nodes -1 movetime -100\n", 1, start, {}},
@@ -157,7 +157,7 @@ TEST_F(UciHostileInput, StandardDialectRows) {
         {"ponderhit and stop with no search", "ponderhit\nstop\nstop\n", 0, "", {}},
         {"go infinite twice", "go infinite\ngo infinite\nstop\n", 2, start, {}},
         {"clocks that are no numbers, then stop", "go wtime abc btime 1e3 winc 0x10\nstop\n", 1, start, {}},
-        {"a search of the empty board", "go ponder\nucinewgame\ngo depth 3\n", 2, "8/8/8/8/8/8/8/8 w - - 0 1", {}},
+        {"a new game is the start position", "go ponder\nucinewgame\ngo depth 3\n", 2, start, {}},
         {"a mated root, infinite", "position fen 4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1\ngo infinite\nstop\n", 1,
          "4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", {}},
     };

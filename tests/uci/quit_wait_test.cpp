@@ -49,7 +49,9 @@ TEST(UciQuitBehindAWait, EndsAtOnce) {
         ASSERT_TRUE(WIFEXITED(*status));
         EXPECT_EQ(WEXITSTATUS(*status), 0);
         run.DrainErrors();
-        EXPECT_EQ(run.ErrorLog(), c.endOfInput ? Lines{"EOF"} : Lines{});
+        // The standard dialect ends quietly at the end of input.
+        const bool reportsEnd = c.endOfInput && c.argument == nullptr;
+        EXPECT_EQ(run.ErrorLog(), reportsEnd ? Lines{"EOF"} : Lines{});
     }
 }
 

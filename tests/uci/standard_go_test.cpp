@@ -2,6 +2,7 @@
 // and the plan handed to the worker.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct RequestCase {
     bool infinite;
     bool ponder;
     Lines searchMoves;
+    int mate = 0;
+    size_t notes = 0;  // "info string" lines owed for what was passed over
 };
 
 TEST_F(UciStandardGo, ParseTable) {
@@ -71,13 +74,20 @@ TEST_F(UciStandardGo, ParseTable) {
         {"go wtime btime 500", {0, 500, 0, 0}, true, 0, {}, {}, 0, false, false, {}},
         {"go depth x nodes", {}, false, 0, {}, {}, 0, false, false, {}},
         {"go movetime 1.5 depth +4", {}, false, 0, {}, 4, 0, false, false, {}},
-        {"go mate 3 depth 2", {}, false, 0, {}, 2, 0, false, false, {}},
+        {"go mate 3 depth 2", {}, false, 0, {}, 2, 0, false, false, {}, 3},
+        {"go mate 0", {}, false, 0, {}, {}, 0, false, false, {}, 0},
+        // Numbers past 64 bits are held at the limit, not taken for missing.
+        {"go wtime 99999999999999999999 btime 1000", {INT64_MAX, 1000, 0, 0}, true, 0, {}, {}, 0, false, false, {}},
+        {"go wtime -99999999999999999999 btime 1000", {INT64_MIN, 1000, 0, 0}, true, 0, {}, {}, 0, false, false, {}},
         {"go depth 3 depth 5", {}, false, 0, {}, 5, 0, false, false, {}},
         {"go searchmoves e2e4 d2d4 depth 4", {}, false, 0, {}, 4, 0, false, false, {"e2e4", "d2d4"}},
         {"go searchmoves e2e4 e2e4 g1f3", {}, false, 0, {}, {}, 0, false, false, {"e2e4", "g1f3"}},
-        // The list ends at the first token that is no legal move; the rest is read as keys.
-        {"go searchmoves g1f3 e2e5 e2e4 depth 2", {}, false, 0, {}, 2, 0, false, false, {"g1f3"}},
-        {"go searchmoves e7e5 depth 2", {}, false, 0, {}, 2, 0, false, false, {}},
+        // Every word up to the next key is read; each illegal one is skipped and noted.
+        {"go searchmoves g1f3 e2e5 e2e4 depth 2", {}, false, 0, {}, 2, 0, false, false, {"g1f3", "e2e4"}, 0, 1},
+        {"go searchmoves e2e4 banana e2e4x b1c3 movetime 100", {}, false, 0, 100, {}, 0, false, false,
+         {"e2e4", "b1c3"}, 0, 2},
+        // None legal: every move is searched, and that is said too.
+        {"go searchmoves e7e5 depth 2", {}, false, 0, {}, 2, 0, false, false, {}, 0, 2},
         {"go infinite searchmoves a2a4 ponder", {}, false, 0, {}, {}, 0, true, true, {"a2a4"}},
         {"go searchmoves", {}, false, 0, {}, {}, 0, false, false, {}},
     };
@@ -97,6 +107,8 @@ TEST_F(UciStandardGo, ParseTable) {
         EXPECT_EQ(r.infinite, c.infinite);
         EXPECT_EQ(r.ponder, c.ponder);
         EXPECT_EQ(texts(r.searchMoves), c.searchMoves);
+        EXPECT_EQ(r.mate, c.mate);
+        EXPECT_EQ(r.notes.size(), c.notes);
     }
 }
 
@@ -182,10 +194,11 @@ TEST_F(UciStandardGo, SetOptionTable) {
     const Case cases[] = {
         {"setoption name MultiPV value 4", false, 4, {}},
         {"setoption name MULTIPV value 7", false, 7, {}},
-        {"setoption name MultiPV value -2", false, 1, {}},
-        {"setoption name MultiPV value 257", false, 256, {}},
-        {"setoption name MultiPV value 99999999999999999999", false, 1,
-         {"info string MultiPV takes a number from 1 to 256, not '99999999999999999999'"}},
+        // Out of range: held at the nearest end, and said so.
+        {"setoption name MultiPV value -2", false, 1, {"info string MultiPV -2 is out of range 1..256: set to 1"}},
+        {"setoption name MultiPV value 257", false, 256, {"info string MultiPV 257 is out of range 1..256: set to 256"}},
+        {"setoption name MultiPV value 99999999999999999999", false, 256,
+         {"info string MultiPV 99999999999999999999 is out of range 1..256: set to 256"}},
         {"setoption name MultiPV value 3 lines", false, 1,
          {"info string MultiPV takes a number from 1 to 256, not '3 lines'"}},
         {"setoption name Ponder value true", true, 1, {}},

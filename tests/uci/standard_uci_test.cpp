@@ -66,6 +66,7 @@ struct Game {
 // What one search printed, up to and including its bestmove.
 struct SearchOutput {
     std::vector<Info> infos;
+    Lines notes;        // "info string" lines
     std::string best;
     std::string ponder;  // empty when the line had none
 };
@@ -74,8 +75,8 @@ class UciStandard : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { board::InitBoard(); }
 
-    // Every run ends by the end of its input unless it ended otherwise; standard
-    // error may then hold nothing but that "EOF" line (sanitizer reports included).
+    // Every run ends by the end of its input unless it ended otherwise, quietly:
+    // standard error stays empty (sanitizer reports included).
     void TearDown() override {
         engine.CloseInput();
         const auto status = engine.WaitExit();
@@ -83,8 +84,7 @@ protected:
         EXPECT_EQ(exitCode(*status), 0);
         for (const std::string& line : engine.RemainingLines()) EXPECT_TRUE(validLine(line)) << line;
         engine.DrainErrors();
-        EXPECT_LE(engine.ErrorLog().size(), 1u);
-        for (const std::string& line : engine.ErrorLog()) EXPECT_EQ(line, "EOF");
+        EXPECT_EQ(engine.ErrorLog(), Lines{});
     }
 
     // Every line on standard output is one an interface understands.
@@ -113,6 +113,10 @@ protected:
             return out;
         }
         for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].rfind("info string ", 0) == 0) {
+                out.notes.push_back(lines[i]);
+                continue;
+            }
             std::smatch m;
             if (!std::regex_match(lines[i], m, infoFormat)) {
                 ADD_FAILURE() << "not an info line: \"" << lines[i] << '"';
@@ -190,8 +194,10 @@ TEST_F(UciStandard, CommandTable) {
         {"ponderhit with no search", "ponderhit", {}},
         {"MultiPV", "setoption name MultiPV value 3", {}},
         {"MultiPV in other case", "setoption name multipv value 2", {}},
-        {"MultiPV below the range is clamped", "setoption name MultiPV value 0", {}},
-        {"MultiPV above the range is clamped", "setoption name MultiPV value 100000", {}},
+        {"MultiPV below the range is clamped", "setoption name MultiPV value 0",
+         {"info string MultiPV 0 is out of range 1..256: set to 1"}},
+        {"MultiPV above the range is clamped", "setoption name MultiPV value 100000",
+         {"info string MultiPV 100000 is out of range 1..256: set to 256"}},
         {"MultiPV not a number", "setoption name MultiPV value many",
          {"info string MultiPV takes a number from 1 to 256, not 'many'"}},
         {"MultiPV without a value", "setoption name MultiPV",
@@ -205,13 +211,42 @@ TEST_F(UciStandard, CommandTable) {
         {"a name with spaces", "setoption name Clear Hash", {"info string No such option: Clear Hash"}},
         {"setoption without a name", "setoption", {"info string setoption without a name"}},
         {"position accepted silently", "position startpos moves e2e4 e7e5", {}},
-        {"position alone", "position", {"info string Error: Missing parameters for position command"}},
-        {"position with a short FEN", "position fen 8/8/8/8/8/8/8/8 w - - 0",
-         {"info string Error: Invalid FEN string for position command"}},
+        {"a FEN without its counters", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e4 e8d7", {}},
+        {"a FEN without its fullmove number", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 3 moves e2e4", {}},
+        {"position alone", "position", {"info string position needs startpos or fen; the position is unchanged"}},
+        {"position with a short FEN", "position fen 8/8/8/8/8/8/8/8 w -",
+         {"info string position fen: a FEN needs at least 4 fields (placement, side to move, castling, en passant), "
+          "not 3; the position is unchanged"}},
+        {"position with a FEN of no kings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+         {"info string position fen: the piece placement has 0 white kings, not 1; the position is unchanged"}},
+        {"position with a rank too long", "position fen 4k4/8/8/8/8/8/8/4K3 w - - 0 1",
+         {"info string position fen: rank 8 of the piece placement has 9 squares, not 8; the position is unchanged"}},
+        {"position with seven ranks", "position fen 4k3/8/8/8/8/8/4K3 w - - 0 1",
+         {"info string position fen: the piece placement has 7 ranks, not 8; the position is unchanged"}},
+        {"position with a pawn on the last rank", "position fen 3Pk3/8/8/8/8/8/8/4K3 w - - 0 1",
+         {"info string position fen: the piece placement has a pawn on rank 8; the position is unchanged"}},
+        {"position with no side to move", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+         {"info string position fen: the side to move is 'x', not w or b; the position is unchanged"}},
+        {"position with bad castling", "position fen 4k3/8/8/8/8/8/8/4K3 w KA - 0 1",
+         {"info string position fen: the castling field is 'KA', not - or letters of KQkq; the position is unchanged"}},
+        {"position with a bad en passant square", "position fen 4k3/8/8/8/8/8/8/4K3 w - e4 0 1",
+         {"info string position fen: the en passant field is 'e4', not - or a square on rank 3 or 6; the position is "
+          "unchanged"}},
+        {"position with a bad halfmove clock", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 256 1",
+         {"info string position fen: the halfmove clock is '256', not a number from 0 to 255; the position is "
+          "unchanged"}},
+        {"position with a bad fullmove number", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 x",
+         {"info string position fen: the fullmove number is 'x', not a number; the position is unchanged"}},
+        {"position with the side not to move in check", "position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+         {"info string position fen: the side not to move is in check; the position is unchanged"}},
         {"position with an unknown word", "position somewhere",
-         {"info string Error: Invalid parameters for position command"}},
+         {"info string position needs startpos or fen, not 'somewhere'; the position is unchanged"}},
         {"position with an unknown move", "position startpos moves e2e4 e2e5",
-         {"info string " + notFound + " e2e5"}},
+         {"info string position: move 2 'e2e5' is not legal there; the position is unchanged"}},
+        {"position with a pinned piece moved", "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3",
+         {"info string position: move 1 'e2d3' is not legal there; the position is unchanged"}},
+        {"position with a move that runs on", "position startpos moves e2e4junk",
+         {"info string position: move 1 'e2e4junk' is not legal there; the position is unchanged"}},
         {"unknown command", "hello world", {"info string Unknown command: hello world"}},
         {"commands are case-sensitive", "UCI", {"info string Unknown command: UCI"}},
         {"blank line", "  \t ", {}},
@@ -255,7 +290,7 @@ TEST_F(UciStandard, GoLimits) {
         {"a trailing key is passed over", sicilian, "go depth 2 nodes", 2},
         {"unknown words are passed over", start, "go depth 2 sometime soon", 2},
         {"search moves", start, "go searchmoves a2a3 h2h4 depth 4", 4, 0, {"a2a3", "h2h4"}},
-        {"search moves up to the first non-move", start, "go searchmoves g1f3 e2e5 e2e4 depth 3", 3, 0, {"g1f3"}},
+        {"search moves past an illegal one", start, "go searchmoves g1f3 e2e5 e2e4 depth 3", 3, 0, {"g1f3", "e2e4"}},
         {"search moves, illegal ones end the list", sicilian, "go searchmoves d7d5 depth 3", 3},
     };
     for (const auto& c : cases) {
@@ -468,7 +503,8 @@ TEST_F(UciStandard, CommandsDuringASearchStopItFirst) {
     expectQuiet();
 }
 
-// "quit" and the end of input end the process at once, whatever is running.
+// "quit" and the end of input stop whatever is running: its bestmove comes, from a
+// completed depth, and the process ends quietly.
 TEST_F(UciStandard, QuitAndEndOfInputDuringASearch) {
     struct Case {
         const char* name;
@@ -481,6 +517,7 @@ TEST_F(UciStandard, QuitAndEndOfInputDuringASearch) {
         {"quit during a long timed search", "go wtime 86400000 btime 86400000", false},
         {"end of input during go infinite", "go infinite", true},
         {"end of input while pondering", "go ponder", true},
+        {"end of input during a deep search", "go depth 60", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,9 +529,14 @@ TEST_F(UciStandard, QuitAndEndOfInputDuringASearch) {
         const auto status = run.WaitExit();
         ASSERT_TRUE(status.has_value()) << "still running";
         EXPECT_EQ(exitCode(*status), 0);
-        for (const std::string& line : run.RemainingLines()) EXPECT_FALSE(isBestmove(line)) << line;
+        const Lines rest = run.RemainingLines();
+        ASSERT_FALSE(rest.empty());
+        ASSERT_TRUE(isBestmove(rest.back())) << rest.back();
+        const std::string move = words(rest.back()).at(1);
+        EXPECT_TRUE(LegalMoveTexts(startFEN).count(move)) << rest.back();
+        EXPECT_EQ(std::count_if(rest.begin(), rest.end(), isBestmove), 1);
         run.DrainErrors();
-        EXPECT_EQ(run.ErrorLog(), c.endOfInput ? Lines{"EOF"} : Lines{});
+        EXPECT_EQ(run.ErrorLog(), Lines{});
     }
 }
 
