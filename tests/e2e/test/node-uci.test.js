@@ -370,6 +370,71 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
     });
   });
 
+  await t.test('a new user\'s session: searched answers, bad lines answered, state kept', async () => {
+    await withEngine('standard', async ({ engine, tap, exited }) => {
+      // No position yet: the start position.
+      const first = await K.within(engine.go({ depth: 2 }), GUARD_MS, 'go before any position');
+      assertResultLegal('startpos', [], first);
+
+      // stop at once after go: depth 1 still completes, so the queen is taken.
+      const hanging = 'rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3';
+      await K.within(engine.position(hanging), GUARD_MS, 'position');
+      for (let round = 0; round < 3; round++) {
+        engine.goInfinite();
+        const r = await K.within(engine.stop(), 5000, 'stop right after go infinite');
+        assert.equal(r.bestmove, 'f3h4', 'the move of a completed depth');
+        assert.ok(r.info.some((i) => i.depth >= 1 && i.pv !== undefined), 'its info line came first');
+      }
+
+      // ucinewgame goes back to the start position.
+      await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
+      assertResultLegal('startpos', [], await K.within(engine.go({ depth: 2 }), GUARD_MS, 'go after ucinewgame'));
+
+      // A FEN of four fields, its moves played.
+      const short = '4k3/8/8/8/8/8/4P3/4K3 w - -';
+      await K.within(engine.position(short, ['e2e4']), GUARD_MS, 'position with four fields');
+      assertResultLegal(`${short} 0 1`, ['e2e4'], await K.within(engine.go({ depth: 3 }), GUARD_MS, 'go'));
+
+      // A bad FEN and an illegal move: one info string each, the position kept.
+      let from = tap.lines.length;
+      await K.within(engine.position('8/8/8/8 w - - 0 1'), GUARD_MS, 'position with a bad FEN');
+      await K.within(engine.position('4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1', ['e2d3']), GUARD_MS, 'illegal move');
+      const notes = linesSince(tap, from).filter((l) => l.startsWith('info string'));
+      assert.equal(notes.length, 2, notes.join('\n'));
+      assert.match(notes[0], /placement/);
+      assert.match(notes[1], /e2d3/);
+      assertResultLegal(`${short} 0 1`, ['e2e4'], await K.within(engine.go({ depth: 3 }), GUARD_MS, 'go on the kept position'));
+
+      // go mate ends by itself once the mate is proven.
+      const mateIn2 = 'r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1';
+      await K.within(engine.position(mateIn2), GUARD_MS, 'position');
+      const mate = await K.within(engine.go({ mate: 2 }), GUARD_MS, 'go mate 2');
+      assert.deepEqual(mate.info.filter((i) => i.pv !== undefined).pop().score, { unit: 'mate', value: 2 });
+
+      // searchmoves: an illegal word is skipped aloud, the rest searched.
+      await K.within(engine.position('startpos'), GUARD_MS, 'position');
+      from = tap.lines.length;
+      const only = await K.within(engine.go({ depth: 4, searchmoves: ['e2e5', 'a2a3'] }), GUARD_MS, 'searchmoves');
+      assert.equal(only.bestmove, 'a2a3');
+      assert.ok(linesSince(tap, from).some((l) => /^info string searchmoves: e2e5/.test(l)), 'the skipped move is named');
+
+      // An option out of range is held at the end, and said so.
+      from = tap.lines.length;
+      await K.within(engine.setoption('MultiPV', '0'), GUARD_MS, 'setoption MultiPV 0');
+      assert.ok(linesSince(tap, from).includes('info string MultiPV 0 is out of range 1..256: set to 1'));
+
+      // quit during a search: its bestmove still comes before the process ends.
+      from = tap.lines.length;
+      engine.goInfinite();
+      await waitForLine(tap, from, /^info depth/, GUARD_MS, 'search progress');
+      await K.within(engine.quit(), GUARD_MS, 'quit during a search');
+      assert.deepEqual(await exited, { code: 0, signal: null });
+      const answer = linesSince(tap, from).filter((l) => l.startsWith('bestmove'));
+      assert.equal(answer.length, 1, 'the search is answered before the process ends');
+      assert.ok(K.isLegal('startpos', [], answer[0].split(' ')[1]), answer[0]);
+    });
+  });
+
   await t.test('a game on a clock, one process playing both sides', async () => {
     await withEngine('standard', async ({ engine }) => {
       await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
