@@ -30,6 +30,15 @@ std::string joinUntil(const std::vector<std::string>& tokens, size_t first, std:
     return text;
 }
 
+// A spin value held within min..max; a value outside is said, with what was set.
+int64_t spinValue(std::string_view name, const std::string& text, int64_t value, int64_t min, int64_t max) {
+    const int64_t set = std::clamp(value, min, max);
+    if (set != value)
+        reportMessage(std::string(name) + " " + text + " is out of range " + std::to_string(min) + ".." +
+                      std::to_string(max) + ": set to " + std::to_string(set));
+    return set;
+}
+
 }  // namespace
 
 const EngineOptions& engineOptions() { return options; }
@@ -40,6 +49,8 @@ std::vector<std::string> optionLines() {
     return {
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max " + std::to_string(search::MaxMultiPV),
+        "option name Move Overhead type spin default " + std::to_string(defaultMoveOverhead) + " min 0 max " +
+            std::to_string(maxMoveOverhead),
     };
 }
 
@@ -61,14 +72,16 @@ void setOption(const std::vector<std::string>& tokens) {
         if (v == "true" || v == "false") options.ponder = v == "true";
         else reportMessage("Ponder takes true or false, not '" + value + "'");
     } else if (key == "multipv") {
-        const std::optional<int64_t> number = parseSaturated(value);
-        if (number) {
-            options.multiPV = static_cast<int>(std::clamp<int64_t>(*number, 1, search::MaxMultiPV));
-            if (*number != options.multiPV)
-                reportMessage("MultiPV " + value + " is out of range 1.." + std::to_string(search::MaxMultiPV) +
-                              ": set to " + std::to_string(options.multiPV));
-        } else reportMessage("MultiPV takes a number from 1 to " + std::to_string(search::MaxMultiPV) + ", not '" +
+        if (const std::optional<int64_t> number = parseSaturated(value))
+            options.multiPV = static_cast<int>(spinValue("MultiPV", value, *number, 1, search::MaxMultiPV));
+        else reportMessage("MultiPV takes a number from 1 to " + std::to_string(search::MaxMultiPV) + ", not '" +
                            value + "'");
+    } else if (key == "move overhead") {
+        if (const std::optional<int64_t> number = parseSaturated(value))
+            options.moveOverhead = spinValue("Move Overhead", value, *number, 0, maxMoveOverhead);
+        else
+            reportMessage("Move Overhead takes a number from 0 to " + std::to_string(maxMoveOverhead) + ", not '" +
+                          value + "'");
     } else {
         // Interfaces send Hash, Threads and the like unasked: accepted, and said so.
         reportMessage("No such option: " + name);

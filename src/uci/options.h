@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "uci/timeManager.h"
+
 namespace uci {
 
 struct EngineOptions {
     bool ponder = false;  // offered for interfaces; pondering itself follows "go ponder"
     int multiPV = 1;      // root lines per depth, 1..256
+    int64_t moveOverhead = defaultMoveOverhead;  // ms of lag taken off the clock
 };
 
 // Read and written on the command loop's thread only.

@@ -27,7 +27,9 @@ void go(const std::vector<std::string>& tokens) {
     stopSearch();
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
-    startStandardSearch(planSearch(request, boardUCI.WhiteToMove, engineOptions().multiPV, search::nowMillis()));
+    const EngineOptions& options = engineOptions();
+    startStandardSearch(planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
+                                   standardGamePly(), options.moveOverhead));
 }
 
 void newStandardGame() {

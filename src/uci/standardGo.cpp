@@ -4,6 +4,7 @@
 
 #include "board/parsers.h"
 #include "search/search.h"
+#include "uci/timeManager.h"
 
 namespace uci {
 
@@ -93,24 +94,19 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
     return request;
 }
 
-int64_t clockBudget(const GoClock& clock, int64_t movesToGo, board::Color toMove) {
-    if (movesToGo <= 0) return timeBudget(clock, toMove);
-    const bool white = toMove == board::White;
-    const int64_t time = white ? clock.wtime : clock.btime;
-    const int64_t increment = white ? clock.winc : clock.binc;
-    return std::min(saturatingAdd(increment, time / movesToGo), budgetCap(time));
-}
-
-std::optional<int64_t> searchBudget(const GoRequest& request, board::Color toMove) {
-    std::optional<int64_t> budget;
-    if (request.clockGiven) budget = clockBudget(request.clock, request.movesToGo, toMove);
-    if (request.moveTime) budget = budget ? std::min(*budget, *request.moveTime) : *request.moveTime;
-    return budget;
-}
-
-PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now) {
+PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now, int gamePly,
+                         int64_t overhead) {
     PlannedSearch planned;
-    const std::optional<int64_t> budget = searchBudget(request, toMove);
+    std::optional<int64_t> budget;  // the hard limit, ms from now
+    if (request.clockGiven) {
+        const bool white = toMove == board::White;
+        planned.timePlan = planMoveTime(white ? request.clock.wtime : request.clock.btime,
+                                        white ? request.clock.winc : request.clock.binc, request.movesToGo, gamePly,
+                                        overhead);
+        budget = planned.timePlan.hard;
+        planned.clockManaged = !request.moveTime;
+    }
+    if (request.moveTime) budget = budget ? std::min(*budget, *request.moveTime) : *request.moveTime;
     if (request.depth) planned.limits.maxDepth = *request.depth;
     planned.limits.nodes = request.nodes;
     planned.limits.mate = request.mate;
@@ -118,6 +114,7 @@ PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int mult
     planned.limits.multiPV = std::clamp(multiPV, 1, search::MaxMultiPV);
     planned.limits.searchMoves = request.searchMoves;
     planned.ponder = request.ponder;
+    planned.startedAt = now;
     if (budget) {
         if (request.ponder) planned.budgetAfterPonderhit = *budget;
         else planned.limits.stopTime = stopTimeAt(now, *budget);

@@ -33,16 +33,10 @@ struct GoRequest {
 // moves of b among them, each illegal one noted.
 GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b);
 
-// The clock budget: the default dialect's (timeBudget) without movestogo; with it,
-// the mover's increment plus its time shared over the moves to go, never above
-// budgetCap of its time.
-int64_t clockBudget(const GoClock& clock, int64_t movesToGo, board::Color toMove);
-
-// The milliseconds the search may use: the smaller of the clock budget and the
-// move time, whichever were given; none when neither was.
-std::optional<int64_t> searchBudget(const GoRequest& request, board::Color toMove);
-
-// The search to run for request, its clock counted from now; multiPV lines per depth.
-PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now);
+// The search to run for request: multiPV lines per depth, the clock counted from
+// now. A clock search is planned by the time manager for a game gamePly plies old,
+// with overhead ms of lag taken off the clock; "movetime" means exactly its time.
+PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now, int gamePly = 0,
+                         int64_t overhead = 0);
 
 }  // namespace uci

@@ -5,12 +5,15 @@
 #include "board/parsers.h"
 #include "search/search.h"
 #include "uci/dialect.h"
+#include "uci/go.h"
 #include "uci/position.h"
 #include "uci/uci.h"
 
 namespace uci {
 
 namespace {
+
+int gamePly = 0;  // the command loop's alone
 
 bool allDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -123,6 +126,7 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
     const auto movesAt = std::find(tokens.begin() + 1, tokens.end(), "moves");
     // Built aside, so that a line that cannot be followed leaves boardUCI whole.
     board::Board next{};
+    int plies = 0;
     if (tokens[1] == "startpos") {
         if (movesAt != tokens.begin() + 2 && tokens.size() > 2)
             return refuse("position startpos takes moves, not '" + tokens[2] + "'");
@@ -131,6 +135,8 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
         const std::vector<std::string> fields(tokens.begin() + 2, movesAt);
         if (std::string problem = readStandardFen(fields, next); !problem.empty())
             return refuse("position fen: " + problem);
+        const int64_t moveNumber = fields.size() >= 6 ? parseSaturated(fields[5]).value_or(1) : 1;
+        plies = static_cast<int>(2 * (std::clamp<int64_t>(moveNumber, 1, 100000) - 1)) + (next.WhiteToMove == board::Black);
     } else {
         return refuse("position needs startpos or fen, not '" + tokens[1] + "'");
     }
@@ -145,9 +151,13 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
         if (next.unMakeInfoIndex >= gameStackRebase) next.unMakeInfoIndex = 0;
     }
     boardUCI = next;
+    gamePly = plies + number;
 }
 
+int standardGamePly() { return gamePly; }
+
 void setStartPosition() {
+    gamePly = 0;
     boardUCI = board::Board{};
     boardUCI.ParseFEN(board::StartFEN);
 }

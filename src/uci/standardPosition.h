@@ -22,6 +22,10 @@ std::string readStandardFen(const std::vector<std::string>& fields, board::Board
 // "info string" what is wrong and leaves boardUCI as it was. No search may be running.
 void handleStandardPosition(const std::vector<std::string>& tokens);
 
+// Plies played since the game began, from the last FEN's move number and side to
+// move and the moves played on it; the time manager reads how far the game has gone.
+int standardGamePly();
+
 // boardUCI becomes the start position (the standard dialect's state before any
 // "position" and after "ucinewgame").
 void setStartPosition();

@@ -32,6 +32,30 @@ bool pondering = false;
 
 // Written before a worker starts, read by it: its lines carry "multipv" when > 1.
 int reportedLines = 1;
+// Written before a worker starts, then read by it alone (ponderHit reads only the
+// plan and the start, which do not change while it runs).
+bool clockManaged = false;
+TimePlan timePlan;
+int64_t startedAt = 0;
+int64_t lastIterationEnd = 0;
+int64_t lastIteration = 0;
+int64_t iterationBefore = 0;
+
+// After each completed depth of a clock search: the time manager decides whether
+// the next one is started. While pondering nothing is decided; the clock is not ours.
+void manageTime(const search::SearchInfo& info) {
+    if (!clockManaged || info.multiPV != 1) return;
+    iterationBefore = lastIteration;
+    lastIteration = info.timeMs - lastIterationEnd;
+    lastIterationEnd = info.timeMs;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (pondering) return;
+    }
+    // Elapsed from "go", also for a search that pondered before its ponderhit.
+    const int64_t elapsed = search::nowMillis() - startedAt;
+    if (!startAnotherIteration(timePlan, elapsed, lastIteration, iterationBefore)) search::requestStop();
+}
 
 void markDone() {
     {
@@ -53,6 +77,7 @@ void releaseBestmove() {
 
 void reportLine(const search::SearchInfo& info) {
     search::WriteLine(formatInfo(info, reportedLines > 1));
+    manageTime(info);
 }
 
 void runStandard(const search::SearchLimits& limits) {
@@ -94,6 +119,10 @@ void startTimedSearch(int64_t stopTime) {
 void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.limits.multiPV;
     budgetAfterHit = planned.budgetAfterPonderhit;
+    clockManaged = planned.clockManaged;
+    timePlan = planned.timePlan;
+    startedAt = planned.startedAt;
+    lastIterationEnd = lastIteration = iterationBefore = 0;
     holdAfterHit = planned.holdBestmove;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
@@ -121,7 +150,14 @@ void ponderHit() {
         if (!pondering || workerDone) return;
         pondering = false;
         // The search keeps a stop time of -1 from its limits to itself, so this one holds.
-        if (budgetAfterHit >= 0) search::setStopTime(stopTimeAt(search::nowMillis(), budgetAfterHit));
+        if (clockManaged) {
+            // The move counts from "go ponder", as if it had been played then: a long
+            // ponder answers at once.
+            search::setStopTime(stopTimeAt(startedAt, timePlan.hard));
+            if (search::nowMillis() - startedAt >= timePlan.planned) search::requestStop();
+        } else if (budgetAfterHit >= 0) {
+            search::setStopTime(stopTimeAt(search::nowMillis(), budgetAfterHit));
+        }
         holdBestmove = holdAfterHit;
     }
     stateChanged.notify_all();

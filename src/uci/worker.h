@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "search/limits.h"
+#include "uci/timeManager.h"
 
 namespace uci {
 
@@ -18,6 +19,11 @@ struct PlannedSearch {
     bool ponder = false;          // no time limit until "ponderhit"
     int64_t budgetAfterPonderhit = -1;  // milliseconds from "ponderhit"; -1 for none
     bool holdBestmove = false;    // infinite: "bestmove" only after "stop"
+    // A clock search: the time manager stops it between iterations, and a ponder
+    // search counts its time from "go ponder" once "ponderhit" comes.
+    bool clockManaged = false;
+    TimePlan timePlan;
+    int64_t startedAt = 0;        // nowMillis at "go"
 };
 
 // Standard dialect: runs planned on a new worker, which writes its info lines and,

@@ -13,6 +13,7 @@
 #include "search/limits.h"
 #include "test_support.h"
 #include "uci/dialect.h"
+#include "uci/timeManager.h"
 #include "uci/options.h"
 #include "uci/standardGo.h"
 
@@ -112,39 +113,11 @@ TEST_F(UciStandardGo, ParseTable) {
     }
 }
 
-TEST_F(UciStandardGo, ClockBudget) {
-    struct Case {
-        const char* name;
-        uci::GoClock clock;
-        int64_t movesToGo;
-        board::Color toMove;
-        int64_t expected;
-    };
-    const Case cases[] = {
-        // Without movestogo it is the default dialect's budget, whatever the clock.
-        {"a sixtieth plus the increment", {60000, 30000, 500, 0}, 0, board::White, 1500},
-        {"Black's values for Black", {60000, 30000, 500, 300}, 0, board::Black, 800},
-        {"capped by the reserve", {200, 200, 5000, 5000}, 0, board::White, 50},
-        {"an empty clock", {0, 0, 0, 0}, 0, board::White, 0},
-        // With it, the time is shared over the moves to go.
-        {"moves to go", {60000, 60000, 0, 0}, 20, board::White, 3000},
-        {"moves to go and increment", {60000, 40000, 0, 250}, 10, board::Black, 4250},
-        {"the last move before the control keeps the reserve", {5000, 5000, 0, 0}, 1, board::White, 4850},
-        {"the increment cannot overstep the clock", {1000, 1000, 3000, 3000}, 5, board::Black, 850},
-        {"a clock below the reserve", {100, 100, 0, 0}, 3, board::White, 0},
-        // As in the default dialect, the stop time then lies in the past.
-        {"a negative clock", {-100, 500, 0, 0}, 4, board::White, -25},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(uci::clockBudget(c.clock, c.movesToGo, c.toMove), c.expected) << c.name;
-        if (c.movesToGo == 0) {
-            EXPECT_EQ(uci::clockBudget(c.clock, 0, c.toMove), uci::timeBudget(c.clock, c.toMove));
-        }
-    }
-}
-
 TEST_F(UciStandardGo, PlanTable) {
     const int64_t now = 1'000'000;
+    // A 60 s clock at the first move, no lag: planned 1439 ms, at most 7195.
+    const int64_t clockHard = uci::planMoveTime(60000, 0, 0, 0, 0).hard;
+    ASSERT_EQ(clockHard, 7195);
     struct Case {
         const char* line;
         int64_t stopTime;        // -1: none
@@ -152,21 +125,27 @@ TEST_F(UciStandardGo, PlanTable) {
         bool hold;
         int maxDepth;
         int64_t nodes;
+        bool clockManaged;
     };
     const Case cases[] = {
-        {"go wtime 60000 btime 60000", now + 1000, -1, false, search::MaxSearchDepth, 0},
-        {"go wtime 60000 btime 60000 movetime 300", now + 300, -1, false, search::MaxSearchDepth, 0},
-        {"go movetime 5000 wtime 60000 btime 60000", now + 1000, -1, false, search::MaxSearchDepth, 0},
-        {"go depth 6", -1, -1, false, 6, 0},
-        {"go nodes 5000", -1, -1, false, search::MaxSearchDepth, 5000},
-        {"go", -1, -1, true, search::MaxSearchDepth, 0},
-        {"go nodes 0", -1, -1, true, search::MaxSearchDepth, 0},
-        {"go infinite", -1, -1, true, search::MaxSearchDepth, 0},
-        {"go infinite depth 4", -1, -1, true, 4, 0},
-        {"go ponder wtime 60000 btime 60000", -1, 1000, false, search::MaxSearchDepth, 0},
-        {"go ponder", -1, -1, true, search::MaxSearchDepth, 0},
-        {"go ponder depth 9", -1, -1, false, 9, 0},
-        {"go wtime 0 btime 0", now, -1, false, search::MaxSearchDepth, 0},
+        {"go wtime 60000 btime 60000", now + clockHard, -1, false, search::MaxSearchDepth, 0, true},
+        // With a move time as well, the move time holds, exactly, unless the clock ends first.
+        {"go wtime 60000 btime 60000 movetime 300", now + 300, -1, false, search::MaxSearchDepth, 0, false},
+        {"go movetime 9000 wtime 60000 btime 60000", now + clockHard, -1, false, search::MaxSearchDepth, 0, false},
+        {"go movetime 300", now + 300, -1, false, search::MaxSearchDepth, 0, false},
+        {"go depth 6", -1, -1, false, 6, 0, false},
+        {"go depth 6 wtime 60000 btime 60000", now + clockHard, -1, false, 6, 0, true},
+        {"go nodes 5000", -1, -1, false, search::MaxSearchDepth, 5000, false},
+        {"go", -1, -1, true, search::MaxSearchDepth, 0, false},
+        {"go nodes 0", -1, -1, true, search::MaxSearchDepth, 0, false},
+        {"go mate 3", -1, -1, false, search::MaxSearchDepth, 0, false},
+        {"go infinite", -1, -1, true, search::MaxSearchDepth, 0, false},
+        {"go infinite depth 4", -1, -1, true, 4, 0, false},
+        {"go ponder wtime 60000 btime 60000", -1, clockHard, false, search::MaxSearchDepth, 0, true},
+        {"go ponder movetime 400", -1, 400, false, search::MaxSearchDepth, 0, false},
+        {"go ponder", -1, -1, true, search::MaxSearchDepth, 0, false},
+        {"go ponder depth 9", -1, -1, false, 9, 0, false},
+        {"go wtime 0 btime 0", now, -1, false, search::MaxSearchDepth, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -180,7 +159,16 @@ TEST_F(UciStandardGo, PlanTable) {
         EXPECT_EQ(plan.limits.maxDepth, c.maxDepth);
         EXPECT_EQ(plan.limits.nodes, c.nodes);
         EXPECT_EQ(plan.limits.multiPV, 3);
+        EXPECT_EQ(plan.clockManaged, c.clockManaged);
+        EXPECT_EQ(plan.startedAt, now);
+        EXPECT_TRUE(plan.limits.wholeFirstDepth);
     }
+    // The mover's own clock, the game's progress and the lag all reach the plan.
+    board::Board b = position(board::StartFEN);
+    const uci::GoRequest both = uci::parseGoRequest(board::SplitFields("go wtime 60000 btime 20000"), b);
+    EXPECT_EQ(uci::planSearch(both, board::Black, 1, now).timePlan.hard, uci::planMoveTime(20000, 0, 0, 0, 0).hard);
+    EXPECT_EQ(uci::planSearch(both, board::White, 1, now, 120, 300).timePlan.hard,
+              uci::planMoveTime(60000, 0, 0, 120, 300).hard);
 }
 
 // setoption in the process, its replies captured: what changes and what is said.
@@ -201,6 +189,11 @@ TEST_F(UciStandardGo, SetOptionTable) {
          {"info string MultiPV 99999999999999999999 is out of range 1..256: set to 256"}},
         {"setoption name MultiPV value 3 lines", false, 1,
          {"info string MultiPV takes a number from 1 to 256, not '3 lines'"}},
+        {"setoption name Move Overhead value 200", false, 1, {}},
+        {"setoption name move overhead value 9000", false, 1,
+         {"info string Move Overhead 9000 is out of range 0..5000: set to 5000"}},
+        {"setoption name Move Overhead value soon", false, 1,
+         {"info string Move Overhead takes a number from 0 to 5000, not 'soon'"}},
         {"setoption name Ponder value true", true, 1, {}},
         {"setoption name ponder value TRUE", true, 1, {}},
         {"setoption name Ponder value 1", false, 1, {"info string Ponder takes true or false, not '1'"}},

@@ -181,7 +181,8 @@ struct ExchangeCase {
 TEST_F(UciStandard, CommandTable) {
     const std::string notFound = board::MoveNotFoundError;
     const Lines identification = {"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
-                                  "option name MultiPV type spin default 1 min 1 max 256", "uciok"};
+                                  "option name MultiPV type spin default 1 min 1 max 256",
+                                  "option name Move Overhead type spin default 50 min 0 max 5000", "uciok"};
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
         {"uci with CRLF", "uci\r", identification},
@@ -584,11 +585,12 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 6),
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7),
               (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
-                     "option name MultiPV type spin default 1 min 1 max 256", "uciok", "readyok"}));
-    for (size_t i = 6; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+                     "option name MultiPV type spin default 1 min 1 max 256",
+                     "option name Move Overhead type spin default 50 min 0 max 5000", "uciok", "readyok"}));
+    for (size_t i = 7; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
 }
 
 }  // namespace

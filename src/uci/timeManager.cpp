@@ -1,0 +1,42 @@
+#include "uci/timeManager.h"
+
+#include <algorithm>
+
+namespace uci {
+
+namespace {
+
+// Past this share of the planned time no iteration starts: the next one would take
+// several times as long as the last, and end well past the plan.
+constexpr int64_t softPercent = 60;
+
+// Moves the clock should still last in sudden death: many early, fewer late, never
+// fewer than a middlegame's worth.
+int64_t movesLeft(int gamePly) { return std::clamp<int64_t>(40 - gamePly / 8, 25, 40); }
+
+}  // namespace
+
+TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int gamePly, int64_t overhead) {
+    const int64_t left = time - std::max<int64_t>(overhead, 0);
+    if (left <= 0) return {0, 0};
+    increment = std::clamp<int64_t>(increment, 0, left);
+    // A reserve that grows with the clock, so that a stall never flags us; before a
+    // control at least a tenth of the clock stays.
+    int64_t reserve = std::min(left / 2, 20 + left / 25);
+    if (movesToGo == 1 || movesToGo == 2) reserve = std::max(reserve, time / 10);
+    const int64_t usable = std::max<int64_t>(left - reserve, 0);
+
+    const int64_t horizon = movesToGo > 0 ? std::min<int64_t>(movesToGo, 50) : movesLeft(gamePly);
+    const int64_t planned = std::min(usable, usable / horizon + increment / 4 * 3);
+    // A hard move may take several planned times, but never the clock.
+    const int64_t hard = std::min(usable, std::max(planned, planned * 5));
+    return {planned, hard};
+}
+
+bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t lastIteration, int64_t iterationBefore) {
+    if (elapsed >= plan.planned * softPercent / 100) return false;
+    const int64_t growth = iterationBefore > 0 ? std::clamp<int64_t>(lastIteration / iterationBefore, 2, 6) : 3;
+    return elapsed + lastIteration * growth <= plan.hard;
+}
+
+}  // namespace uci
