@@ -469,6 +469,25 @@ TEST_F(UciStandard, PonderSearches) {
     }
 }
 
+// After "ponderhit" a clock search counts its time from "go ponder": once a ponder
+// has run past the planned time (1.4 s of a 60 s clock), the answer comes at once
+// instead of after another move's worth of thinking (the hard maximum is 7.2 s).
+TEST_F(UciStandard, ALongPonderAnswersAtOnce) {
+    const Game setup{startFEN, {"e2e4", "e7e5"}};
+    engine.SendLine(setup.command());
+    engine.SendLine("go ponder wtime 60000 btime 60000");
+    awaitFirstInfo();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    expectStillSearching("pondering");
+    const auto hit = std::chrono::steady_clock::now();
+    engine.SendLine("ponderhit");
+    awaitSearch(setup);
+    const auto waited = std::chrono::steady_clock::now() - hit;
+    // Generous for a loaded machine: the stop is seen within 2048 nodes.
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
+    expectQuiet();
+}
+
 // "position", "go" and "ucinewgame" during a search end it first: its bestmove comes
 // for the old position, then the command acts.
 TEST_F(UciStandard, CommandsDuringASearchStopItFirst) {
