@@ -111,7 +111,8 @@ function pairMoments(counts) {
 function pentanomialElo(counts) {
   const m = pairMoments(counts);
   if (!m) return null;
-  const margin = 1.96 * Math.sqrt(m.variance / m.n);
+  // One pair has no spread to measure: no interval yet.
+  const margin = m.n < 2 ? Infinity : 1.96 * Math.sqrt(m.variance / m.n);
   const lo = logisticElo(m.mean - margin);
   const hi = logisticElo(m.mean + margin);
   return { pairs: m.n, games: 2 * m.n, score: m.mean, elo: logisticElo(m.mean), lo, hi, error: (hi - lo) / 2 };

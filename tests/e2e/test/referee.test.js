@@ -719,6 +719,10 @@ test('pentanomial Elo: the interval comes from the pair variance and narrows as 
   assert.ok(split.elo === 0);
   assert.equal(split.hi - split.lo, 0);
   assert.equal(R.pentanomialElo([0, 0, 0, 0, 0]), null);
+  // A single pair shows no spread: the interval stays open.
+  const one = R.pentanomialElo([0, 0, 0, 1, 0]);
+  assert.ok(Math.abs(one.elo - R.logisticElo(0.75)) < 1e-9);
+  assert.deepEqual([one.lo, one.hi], [-Infinity, Infinity]);
 });
 
 test('pair tally: pairs complete in any order, aborted games leave their pair out, the first crossing decides', () => {
