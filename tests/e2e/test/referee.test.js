@@ -604,7 +604,7 @@ test('games from an opening file: each position twice with colours reversed, sen
   fs.writeFileSync(file, positions.join('\n') + '\n');
   const lines = [];
   const res = await R.runMatch({
-    ...fakeOpts('good', { maxPlies: 16 }), games: 6, openings: file, seed: 5,
+    ...fakeOpts('good', { maxPlies: 8 }), games: 6, openings: file, seed: 5,
     engineArgs: [FAKE, '--mode', 'good', '--log', log],
     engineB: process.execPath, engineBArgs: [FAKE, '--mode', 'good'],
   }, (l) => lines.push(l));
@@ -757,16 +757,17 @@ function sprtOpts(bMode, extra = {}) {
 }
 
 test('SPRT run stops by itself on H1, on H0, and at the maximum without a decision', async () => {
-  const wide = { elo0: 0, elo1: 400, alpha: 0.05, beta: 0.05 };
+  // Bounds ln(0.2/0.8) = -1.386 and ln(0.8/0.2) = 1.386, so runs decide in a few pairs.
+  const wide = { elo0: 0, elo1: 400, alpha: 0.2, beta: 0.2 };
   const cases = [
-    // B loses every game: each 2-0 pair adds ln(s1/s0) = 0.598, so H1 after 5 pairs.
-    { b: 'loses', opts: { games: 20, sprt: wide }, verdict: 'H1', games: [10] },
+    // B loses every game: each 2-0 pair adds ln(s1/s0) = 0.598, so H1 after 3 pairs.
+    { b: 'loses', opts: { games: 20, sprt: wide }, verdict: 'H1', games: [6] },
     // Two games at once: the pair under way when the test decides is finished.
-    { b: 'loses', opts: { games: 20, concurrency: 2, sprt: wide }, verdict: 'H1', games: [10, 12] },
-    // A loses every game: each 0-2 pair adds ln((1-s1)/(1-s0)) = -1.705, so H0 after 2 pairs.
-    { b: 'good', a: 'loses', opts: { games: 20, sprt: wide }, verdict: 'H0', games: [4] },
+    { b: 'loses', opts: { games: 20, concurrency: 2, sprt: wide }, verdict: 'H1', games: [6, 8] },
+    // A loses every game: each 0-2 pair adds ln((1-s1)/(1-s0)) = -1.705, so H0 after 1 pair.
+    { b: 'good', a: 'loses', opts: { games: 20, sprt: wide }, verdict: 'H0', games: [2] },
     // Every game drawn by the ply cap, bounds either side of 0: no decision.
-    { b: 'good', opts: { games: 6, sprt: { elo0: -5, elo1: 5, alpha: 0.05, beta: 0.05 } }, verdict: null, games: [6] },
+    { b: 'good', opts: { games: 4, maxPlies: 6, sprt: { elo0: -5, elo1: 5, alpha: 0.05, beta: 0.05 } }, verdict: null, games: [4] },
   ];
   for (const c of cases) {
     const opts = sprtOpts(c.b, c.opts);
@@ -785,7 +786,8 @@ test('SPRT run stops by itself on H1, on H0, and at the maximum without a decisi
       assert.match(text, /SPRT: no decision \(maximum number of games reached\)/);
     }
     assert.match(text, /sprt: pairs 1, games 2, penta \[/);
-    assert.match(text, /LLR: +-?\d+\.\d{3} \(bounds -2\.944, 2\.944\)/);
+    const bounds = c.verdict ? '-1\\.386, 1\\.386' : '-2\\.944, 2\\.944';
+    assert.match(text, new RegExp(`LLR: +-?\\d+\\.\\d{3} \\(bounds ${bounds}\\)`));
     assert.match(text, new RegExp(`pentanomial: +${res.pairs.counts.join(' ')} `));
     assert.match(text, /Elo of A \(pairs\): Elo /);
   }
@@ -795,13 +797,13 @@ test('CLI: an SPRT run prints its progress, the LLR, the bounds and the verdict'
   const r = spawnSync(process.execPath, [REFEREE, '--engine', process.execPath, '--engine-arg', FAKE,
     '--engine-arg', '--mode', '--engine-arg', 'good', '--engine-b', process.execPath, '--engine-b-arg', FAKE,
     '--engine-b-arg', '--mode', '--engine-b-arg', 'loses', '--engine-b-arg', '--at', '--engine-b-arg', '5',
-    '--sprt', 'elo0=0,elo1=200,alpha=0.05,beta=0.1', '--games', '30', '--max-plies', '12', '--tc', '10/5000+0',
+    '--sprt', 'elo0=0,elo1=400,alpha=0.05,beta=0.1', '--games', '30', '--max-plies', '12', '--tc', '10/5000+0',
     '--progress-every', '1', '--seed', '3'], { encoding: 'utf8' });
   assert.equal(r.status, 1, 'B\'s illegal moves are failures' + r.stdout + r.stderr);
-  assert.match(r.stdout, /^referee: SPRT elo0 0 elo1 200 alpha 0\.05 beta 0\.1, at most 30 game\(s\) of A .* \(protocol default\) vs B .* tc 10 moves in 5000\+0 ms/m);
+  assert.match(r.stdout, /^referee: SPRT elo0 0 elo1 400 alpha 0\.05 beta 0\.1, at most 30 game\(s\) of A .* \(protocol default\) vs B .* tc 10 moves in 5000\+0 ms/m);
   assert.match(r.stdout, /^sprt: pairs 1, games 2, penta \[0 0 0 0 1\], score 100\.0%, Elo \+inf \[\S+, \+inf\] \(95%\), LLR \d+\.\d\d \[-2\.25, 2\.89\]$/m);
   assert.match(r.stdout, /LLR: +\d+\.\d{3} \(bounds -2\.251, 2\.890\)/);
-  // ln(s1/s0) = 0.418 a 2-0 pair: the seventh crosses 2.890.
-  assert.match(r.stdout, /SPRT: H1 accepted: .* \(LLR 2\.92\d crossed after 7 pairs\)/);
-  assert.match(r.stdout, /games: +14\n/);
+  // ln(s1/s0) = 0.598 a 2-0 pair: the fifth crosses 2.890.
+  assert.match(r.stdout, /SPRT: H1 accepted: .* \(LLR 2\.989 crossed after 5 pairs\)/);
+  assert.match(r.stdout, /games: +10\n/);
 });
