@@ -807,3 +807,29 @@ test('CLI: an SPRT run prints its progress, the LLR, the bounds and the verdict'
   assert.match(r.stdout, /SPRT: H1 accepted: .* \(LLR 2\.989 crossed after 5 pairs\)/);
   assert.match(r.stdout, /games: +10\n/);
 });
+
+test('opening generator: Stockfish score lines and seeded candidate positions', () => {
+  const G = require('../make-openings.js');
+  for (const [line, want] of [
+    ['info depth 10 seldepth 14 multipv 1 score cp -35 nodes 9120 nps 1 pv e2e4', { cp: -35 }],
+    ['info depth 9 multipv 1 score mate -3 nodes 10 pv a1a2', { mate: -3 }],
+    ['info depth 8 multipv 1 score cp 41 lowerbound nodes 10 pv e2e4', null],
+    ['info depth 8 multipv 1 score cp 41 upperbound nodes 10', null],
+    ['info string NNUE evaluation using nn.nnue enabled', null],
+  ]) {
+    assert.deepEqual(G.parseScore(line), want, line);
+  }
+  let made = 0;
+  for (let i = 0; i < 60; i++) {
+    const fen = G.candidate(7, i, 6, 10);
+    assert.equal(G.candidate(7, i, 6, 10), fen, 'the same seed and index give the same position');
+    if (fen === null) continue;
+    made++;
+    const chess = new Chess(fen);
+    assert.equal(chess.inCheck() || chess.isGameOver(), false, fen);
+    const plies = 2 * (Number(fen.split(' ')[5]) - 1) + (chess.turn() === 'b' ? 1 : 0);
+    assert.ok(plies >= 6 && plies <= 10, `${plies} plies: ${fen}`);
+  }
+  assert.ok(made > 40, `${made} of 60 candidates usable`);
+  assert.notEqual(G.candidate(7, 0, 6, 10), G.candidate(8, 0, 6, 10));
+});
