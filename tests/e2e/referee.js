@@ -10,25 +10,38 @@ const { Chess } = require('chess.js');
 
 // ---------------------------------------------------------------- helpers
 
+// BASE_MS+INC_MS, or MOVES/BASE_MS[+INC_MS] for a control that gives BASE_MS
+// again every MOVES moves (the number of moves first, as in PGN's "40/600").
 function parseTc(text) {
-  const m = /^\s*(\d+)\s*(?:\+\s*(\d+)\s*)?$/.exec(String(text));
-  if (!m) throw new Error(`bad time control "${text}" (want BASE_MS+INC_MS)`);
-  const baseMs = Number(m[1]);
-  const incMs = m[2] === undefined ? 0 : Number(m[2]);
+  const m = /^\s*(?:(\d+)\s*\/\s*)?(\d+)\s*(?:\+\s*(\d+)\s*)?$/.exec(String(text));
+  if (!m) throw new Error(`bad time control "${text}" (want BASE_MS+INC_MS or MOVES/BASE_MS+INC_MS)`);
+  const baseMs = Number(m[2]);
+  const incMs = m[3] === undefined ? 0 : Number(m[3]);
   if (baseMs <= 0) throw new Error(`time control base must be > 0 ms: "${text}"`);
-  return { baseMs, incMs };
+  if (m[1] === undefined) return { baseMs, incMs };
+  const movesPerTc = Number(m[1]);
+  if (movesPerTc <= 0) throw new Error(`moves per time control must be > 0: "${text}"`);
+  return { baseMs, incMs, movesPerTc };
 }
 
-// Fischer clock: the increment is only credited if the flag has not fallen.
-function applyClock(remainingMs, elapsedMs, incMs) {
+// Moves left in the current period for a side that has made movesMade moves
+// (null without a repeating control): what "go ... movestogo N" tells it.
+function movesToGo(movesMade, movesPerTc) {
+  if (!movesPerTc) return null;
+  return movesPerTc - (movesMade % movesPerTc);
+}
+
+// Fischer clock: the increment, and the next period's time when this move
+// completes one, are only credited if the flag has not fallen.
+function applyClock(remainingMs, elapsedMs, incMs, periodMs = 0) {
   const left = remainingMs - elapsedMs;
   if (left < 0) return { flagged: true, remainingMs: left };
-  return { flagged: false, remainingMs: left + incMs };
+  return { flagged: false, remainingMs: left + incMs + periodMs };
 }
 
 // What a sane engine might plan to spend on one move.
-function moveBudget(remainingMs, incMs) {
-  return incMs + remainingMs / 60;
+function moveBudget(remainingMs, incMs, toGo = null) {
+  return incMs + remainingMs / (toGo || 60);
 }
 
 // Engines write "bestmove  e2e4", "bestmove e2e4 ponder e7e5", "bestmove 0000"
@@ -62,6 +75,187 @@ function eloFromResults(wins, draws, losses) {
   const lo = elo(score - margin);
   const hi = elo(score + margin);
   return { games: n, score, elo: elo(score), lo, hi, error: (hi - lo) / 2 };
+}
+
+// ---------------------------------------------------------------- pairs and SPRT
+//
+// Each opening is played twice with colours reversed, so the unit of the test is
+// the pair: A scores 0, 1/2, 1, 3/2 or 2 points in it (pentanomial counts
+// n[0..4], index = twice the points). Pairs are independent; the two games of a
+// pair are not (same opening), and the pair variance accounts for that.
+
+// Expected score of a side that is elo stronger (logistic Elo).
+function logisticScore(elo) {
+  return 1 / (1 + 10 ** (-elo / 400));
+}
+
+function logisticElo(score) {
+  if (score <= 0) return -Infinity;
+  if (score >= 1) return Infinity;
+  return -400 * Math.log10(1 / score - 1);
+}
+
+// Mean and variance of the per-game score of a pair (points / 2).
+function pairMoments(counts) {
+  const n = counts.reduce((a, b) => a + b, 0);
+  if (n <= 0) return null;
+  let mean = 0;
+  for (let k = 0; k < 5; k++) mean += (counts[k] * k) / 4;
+  mean /= n;
+  let variance = 0;
+  for (let k = 0; k < 5; k++) variance += counts[k] * (k / 4 - mean) ** 2;
+  return { n, mean, variance: variance / n };
+}
+
+// Elo of A with a 95% interval from the pair variance.
+function pentanomialElo(counts) {
+  const m = pairMoments(counts);
+  if (!m) return null;
+  // One pair has no spread to measure: no interval yet.
+  const margin = m.n < 2 ? Infinity : 1.96 * Math.sqrt(m.variance / m.n);
+  const lo = logisticElo(m.mean - margin);
+  const hi = logisticElo(m.mean + margin);
+  return { pairs: m.n, games: 2 * m.n, score: m.mean, elo: logisticElo(m.mean), lo, hi, error: (hi - lo) / 2 };
+}
+
+// Wald's bounds on the log-likelihood ratio: below lower accept H0, above upper H1.
+function sprtBounds(alpha, beta) {
+  return { lower: Math.log(beta / (1 - alpha)), upper: Math.log((1 - beta) / alpha) };
+}
+
+// Generalized SPRT: the log-likelihood ratio of the best pentanomial
+// distribution with mean score s1 against the best one with mean s0, both fitted
+// to the observed pairs (maximum likelihood under a mean constraint). For a
+// narrow [elo0, elo1] it is about N (s1 - s0) (2 mean - s0 - s1) / (2 var), but
+// unlike that normal approximation it stays sane on a handful of pairs, where
+// the sample variance can be near zero.
+function sprtLlr(counts, elo0, elo1) {
+  const n = counts.reduce((a, b) => a + b, 0);
+  if (n <= 0) return 0;
+  return n * (meanConstrainedLogLik(counts, logisticScore(elo1)) - meanConstrainedLogLik(counts, logisticScore(elo0)));
+}
+
+// Per pair: max over distributions q on {0, 1/4, .., 1} with mean s of
+// sum p_k log q_k, less the unconstrained maximum. The optimum is
+// q_k = p_k / (1 + l (x_k - s)), where l maximises the concave
+// sum p_k log(1 + l (x_k - s)) over [-1/(1-s), 1/s] (where every q_k >= 0);
+// its derivative falls with l, so bisection finds the root or the edge.
+function meanConstrainedLogLik(counts, s) {
+  const n = counts.reduce((a, b) => a + b, 0);
+  const terms = [];
+  for (let k = 0; k < 5; k++) if (counts[k] > 0) terms.push([counts[k] / n, k / 4 - s]);
+  const slope = (l) => terms.reduce((acc, [p, d]) => acc + (p * d) / (1 + l * d), 0);
+  let lo = -1 / (1 - s);
+  let hi = 1 / s;
+  for (let i = 0; i < 200 && hi - lo > 1e-15 * Math.max(1, Math.abs(lo)); i++) {
+    const mid = (lo + hi) / 2;
+    if (slope(mid) > 0) lo = mid; else hi = mid;
+  }
+  const l = (lo + hi) / 2;
+  return -terms.reduce((acc, [p, d]) => acc + p * Math.log(1 + l * d), 0);
+}
+
+function sprtDecision(llr, bounds) {
+  if (llr >= bounds.upper) return 'H1';
+  if (llr <= bounds.lower) return 'H0';
+  return null;
+}
+
+// "elo0=0,elo1=50,alpha=0.05,beta=0.05"; alpha and beta default to 0.05.
+function parseSprt(text) {
+  const sprt = { elo0: null, elo1: null, alpha: 0.05, beta: 0.05 };
+  for (const part of String(text).split(',')) {
+    const m = /^\s*(elo0|elo1|alpha|beta)\s*=\s*(-?\d*\.?\d+)\s*$/.exec(part);
+    if (!m) throw new Error(`--sprt wants elo0=E0,elo1=E1[,alpha=A,beta=B], got "${text}"`);
+    sprt[m[1]] = Number(m[2]);
+  }
+  return checkSprt(sprt);
+}
+
+function checkSprt(sprt) {
+  if (sprt.elo0 === null || sprt.elo1 === null) throw new Error('SPRT needs both elo0 and elo1');
+  if (!(sprt.elo1 > sprt.elo0)) throw new Error(`SPRT needs elo1 > elo0, got elo0=${sprt.elo0} elo1=${sprt.elo1}`);
+  for (const k of ['alpha', 'beta']) {
+    if (!(sprt[k] > 0 && sprt[k] < 0.5)) throw new Error(`SPRT ${k} must be between 0 and 0.5, got ${sprt[k]}`);
+  }
+  return sprt;
+}
+
+// Pair results as games finish, in any order; a pair counts once both its games
+// have a result (an aborted game leaves its pair out).
+class PairTally {
+  constructor(sprt) {
+    this.sprt = sprt;
+    this.bounds = sprt ? sprtBounds(sprt.alpha, sprt.beta) : null;
+    this.counts = [0, 0, 0, 0, 0];
+    this.halves = new Map();
+    this.decision = null; // { verdict, llr, pairs } at the first crossing
+  }
+
+  // A's points in a finished game, or null if it has no result.
+  static pointsOfA(game) {
+    const aWhite = game.white === 'A';
+    if (game.result === '1/2-1/2') return 0.5;
+    if (game.result === '1-0') return aWhite ? 1 : 0;
+    if (game.result === '0-1') return aWhite ? 0 : 1;
+    return null;
+  }
+
+  // Returns true when this game completed a pair.
+  add(game) {
+    const pair = Math.floor(game.index / 2);
+    const points = PairTally.pointsOfA(game);
+    if (!this.halves.has(pair)) { this.halves.set(pair, points); return false; }
+    const other = this.halves.get(pair);
+    this.halves.delete(pair);
+    if (points === null || other === null) return false;
+    this.counts[Math.round(2 * (points + other))]++;
+    if (this.sprt && !this.decision) {
+      const llr = this.llr();
+      const verdict = sprtDecision(llr, this.bounds);
+      if (verdict) this.decision = { verdict, llr, pairs: this.pairs() };
+    }
+    return true;
+  }
+
+  pairs() { return this.counts.reduce((a, b) => a + b, 0); }
+
+  llr() { return this.sprt ? sprtLlr(this.counts, this.sprt.elo0, this.sprt.elo1) : null; }
+}
+
+const signed = (x, digits = 1) => (Number.isFinite(x) ? `${x >= 0 ? '+' : ''}${x.toFixed(digits)}` : (x > 0 ? '+inf' : '-inf'));
+
+function formatEloInterval(e) {
+  const err = Number.isFinite(e.error) ? ` +/- ${e.error.toFixed(1)}` : '';
+  return `Elo ${signed(e.elo)}${err} [${signed(e.lo)}, ${signed(e.hi)}] (95%)`;
+}
+
+// One line that a watcher of a long run (or "tail -f" of its log) can read.
+function formatPairProgress(pt, games) {
+  const parts = [`pairs ${pt.pairs()}`, `games ${games}`, `penta [${pt.counts.join(' ')}]`];
+  const e = pentanomialElo(pt.counts);
+  if (e) parts.push(`score ${(100 * e.score).toFixed(1)}%`, formatEloInterval(e));
+  if (pt.sprt) parts.push(`LLR ${pt.llr().toFixed(2)} [${pt.bounds.lower.toFixed(2)}, ${pt.bounds.upper.toFixed(2)}]`);
+  return `${pt.sprt ? 'sprt' : 'pairs'}: ${parts.join(', ')}`;
+}
+
+function formatSprtSummary(pt) {
+  const s = pt.sprt;
+  const lines = [];
+  lines.push('=== SPRT ===');
+  lines.push(`hypotheses:       H0 elo ${s.elo0}, H1 elo ${s.elo1} (logistic Elo of A over B), alpha ${s.alpha}, beta ${s.beta}`);
+  lines.push(`LLR:              ${pt.llr().toFixed(3)} (bounds ${pt.bounds.lower.toFixed(3)}, ${pt.bounds.upper.toFixed(3)})`);
+  lines.push(`pentanomial:      ${pt.counts.join(' ')} (A scored 0, 1/2, 1, 3/2, 2 points in a pair; ${pt.pairs()} pairs)`);
+  const e = pentanomialElo(pt.counts);
+  if (e) lines.push(`Elo of A (pairs): ${formatEloInterval(e)}, score ${(100 * e.score).toFixed(1)}%`);
+  const d = pt.decision;
+  if (!d) lines.push('SPRT: no decision (maximum number of games reached)');
+  else {
+    const what = d.verdict === 'H1' ? `H1 accepted: A is stronger by about ${s.elo1} Elo rather than ${s.elo0}`
+      : `H0 accepted: A is not stronger by ${s.elo1} Elo (closer to ${s.elo0})`;
+    lines.push(`SPRT: ${what} (LLR ${d.llr.toFixed(3)} crossed after ${d.pairs} pairs)`);
+  }
+  return lines.join('\n');
 }
 
 function isWarningLine(line) {
@@ -110,6 +304,39 @@ function makeOpening(seed, gameIndex, maxPlies = 6) {
     moves.push(picked);
   }
   return moves;
+}
+
+// An opening file: one FEN (or EPD: four fields and operations) a line; blank
+// lines and lines starting with "#" are skipped.
+function parseOpenings(text, name = 'openings') {
+  const fens = [];
+  String(text).split('\n').forEach((raw, i) => {
+    const line = raw.trim();
+    if (!line || line.startsWith('#')) return;
+    const f = line.split(/\s+/);
+    const counters = /^\d+$/.test(f[4] || '') && /^\d+$/.test(f[5] || '') ? f.slice(4, 6) : ['0', '1'];
+    const fen = [...f.slice(0, 4), ...counters].join(' ');
+    try {
+      const chess = new Chess(fen);
+      if (chess.isGameOver()) throw new Error('the game is already over');
+    } catch (e) {
+      throw new Error(`${name}:${i + 1}: bad position "${line}": ${e.message}`);
+    }
+    fens.push(fen);
+  });
+  if (fens.length === 0) throw new Error(`${name}: no positions`);
+  return fens;
+}
+
+// Fisher-Yates with the match seed: a run takes its openings in an order of its own.
+function shuffled(list, seed) {
+  const rng = makeRng((Math.imul(Number(seed) >>> 0, 0x3c6ef372) ^ 0x5be0cd19) >>> 0);
+  const out = list.slice();
+  for (let i = out.length - 1; i > 0; i--) {
+    const j = Math.floor(rng() * (i + 1));
+    [out[i], out[j]] = [out[j], out[i]];
+  }
+  return out;
 }
 
 class RingBuffer {
@@ -273,25 +500,39 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Which binary sits on which side. With a second engine the colours alternate
 // and each pair of games shares one opening, so neither side gets the better half.
+// An opening file pairs games even when one binary plays both sides.
 function seating(opts, gameIndex) {
-  if (!opts.engineB) return { w: 'A', b: 'A', openingIndex: gameIndex };
+  const paired = Math.floor(gameIndex / 2);
+  if (!opts.engineB) return { w: 'A', b: 'A', openingIndex: opts.openingFens ? paired : gameIndex };
   const aWhite = gameIndex % 2 === 0;
-  return { w: aWhite ? 'A' : 'B', b: aWhite ? 'B' : 'A', openingIndex: Math.floor(gameIndex / 2) };
+  return { w: aWhite ? 'A' : 'B', b: aWhite ? 'B' : 'A', openingIndex: paired };
 }
 
+// Each side's binary, arguments, dialect and options: the shared --protocol and
+// --option, then that side's own.
 function engineCommand(opts, seat) {
-  return seat === 'B'
-    ? { path: opts.engineB, args: opts.engineBArgs }
-    : { path: opts.engine, args: opts.engineArgs };
+  const b = seat === 'B';
+  return {
+    path: b ? opts.engineB : opts.engine,
+    args: b ? opts.engineBArgs : opts.engineArgs,
+    protocol: (b ? opts.protocolB : opts.protocolA) || opts.protocol,
+    options: [...opts.options, ...((b ? opts.optionsB : opts.optionsA) || [])],
+  };
+}
+
+function movesPerTc(opts) {
+  return opts.movesPerTc || opts.tc.movesPerTc || 0;
 }
 
 async function playGame(opts, gameIndex, log) {
   const { baseMs, incMs } = opts.tc;
   const seats = seating(opts, gameIndex);
-  const opening = makeOpening(opts.seed, seats.openingIndex, opts.openingPlies);
-  const chess = new Chess();
+  const startFen = opts.openingFens ? opts.openingFens[seats.openingIndex % opts.openingFens.length] : null;
+  const opening = startFen ? [] : makeOpening(opts.seed, seats.openingIndex, opts.openingPlies);
+  const chess = startFen ? new Chess(startFen) : new Chess();
   for (const m of opening) chess.move(m);
   const moves = opening.slice();
+  const perTc = movesPerTc(opts);
   // Its own stream, so stop and ponder traffic never changes the openings.
   const rng = makeRng((Math.imul(Number(opts.seed) >>> 0, 0x27d4eb2f) ^ Math.imul(gameIndex + 1, 0x165667b1)) >>> 0);
   const game = {
@@ -304,12 +545,15 @@ async function playGame(opts, gameIndex, log) {
     warnings: [],
     slowest: [],
     tails: null,
+    startFen,
     white: seats.w,
     black: seats.b,
     traffic: { stop: 0, ponderhit: 0, pondermiss: 0 },
   };
   const clocks = { w: baseMs, b: baseMs };
-  const strict = opts.protocol === 'standard';
+  const made = { w: 0, b: 0 }; // moves each side has made, for the repeating control
+  const commands = { w: engineCommand(opts, seats.w), b: engineCommand(opts, seats.b) };
+  const strict = { w: commands.w.protocol === 'standard', b: commands.b.protocol === 'standard' };
   const onWarning = (engine, line) => {
     game.warnings.push(`${engine.label}: ${line}`);
     log(`  warning game ${gameIndex + 1} ${engine.label}: ${line}`);
@@ -318,10 +562,7 @@ async function playGame(opts, gameIndex, log) {
     const colour = side === 'w' ? 'white' : 'black';
     return opts.engineB ? `${colour}[${seats[side]}]` : colour;
   };
-  const spawnSide = (side) => {
-    const command = engineCommand(opts, seats[side]);
-    return new Engine(command.path, command.args, label(side), onWarning);
-  };
+  const spawnSide = (side) => new Engine(commands[side].path, commands[side].args, label(side), onWarning);
   const engines = { w: spawnSide('w'), b: spawnSide('b') };
   const fail = (kind, message, side) => {
     game.failures.push({ kind, message, ply: moves.length + 1 });
@@ -337,12 +578,18 @@ async function playGame(opts, gameIndex, log) {
     if (e.kind === 'crash') engine.crashReported = true;
     fail(e.kind, `ply ${ply}: ${e.message}`, side);
   };
-  const goCommand = (ponder) => {
+  // mover: the side whose move the search is for (the other one when pondering).
+  const goCommand = (ponder, mover) => {
     const p = ponder ? 'ponder ' : '';
     if (opts.movetimeMs) return `go ${p}movetime ${opts.movetimeMs}`;
-    return `go ${p}wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incMs} binc ${incMs}`;
+    const toGo = movesToGo(made[mover], perTc);
+    return `go ${p}wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incMs} binc ${incMs}` +
+      (toGo ? ` movestogo ${toGo}` : '');
   };
-  const positionCommand = (list) => (list.length ? `position startpos moves ${list.join(' ')}` : 'position startpos');
+  const positionCommand = (list) => {
+    const from = startFen ? `position fen ${startFen}` : 'position startpos';
+    return list.length ? `${from} moves ${list.join(' ')}` : from;
+  };
   // A stopped search must answer at once, and not before it was told.
   const stoppedInTime = (got, engine, side, ply, sentAt, what) => {
     if (got.at < sentAt) {
@@ -357,7 +604,7 @@ async function playGame(opts, gameIndex, log) {
     return true;
   };
   const wellFormed = (got, engine, side, ply) => {
-    if (!strict || isStrictBestmove(got.line)) return true;
+    if (!strict[side] || isStrictBestmove(got.line)) return true;
     fail('protocol', `ply ${ply}: ${engine.label} answered "${got.line}", not "bestmove <move> [ponder <move>]"`, side);
     return false;
   };
@@ -382,7 +629,7 @@ async function playGame(opts, gameIndex, log) {
     if (!stoppedInTime(got, p.engine, p.side, ply, sentAt, '"stop" of a ponder search')) return false;
     if (!wellFormed(got, p.engine, p.side, ply)) return false;
     // The answer is thrown away, but it must still be a legal move there.
-    const there = new Chess();
+    const there = startFen ? new Chess(startFen) : new Chess();
     for (const m of p.moves) there.move(m);
     const parsed = parseBestmove(got.line);
     if (parsed.isNull) {
@@ -398,8 +645,8 @@ async function playGame(opts, gameIndex, log) {
 
   try {
     const started = await Promise.allSettled([
-      engines.w.handshake(opts.options, opts.handshakeMs),
-      engines.b.handshake(opts.options, opts.handshakeMs),
+      engines.w.handshake(commands.w.options, opts.handshakeMs),
+      engines.b.handshake(commands.b.options, opts.handshakeMs),
     ]);
     for (const [i, s] of started.entries()) {
       if (s.status === 'fulfilled') continue;
@@ -473,7 +720,7 @@ async function playGame(opts, gameIndex, log) {
           // that stays inside the mover's budget.
           kind = 'stop';
           game.traffic.stop++;
-          const room = opts.movetimeMs || moveBudget(remaining, incMs);
+          const room = opts.movetimeMs || moveBudget(remaining, incMs, movesToGo(made[side], perTc));
           const delay = 1 + rng() * Math.max(0, Math.min(250, room - 1));
           engine.send(rng() < 0.5 ? 'go infinite' : 'go movetime 600000');
           await sleep(delay);
@@ -481,7 +728,7 @@ async function playGame(opts, gameIndex, log) {
           engine.send('stop');
           engine.rearm(opts.stopMarginMs + opts.hangMarginMs);
         } else {
-          engine.send(goCommand(false));
+          engine.send(goCommand(false, side));
         }
       }
       let got;
@@ -497,7 +744,8 @@ async function playGame(opts, gameIndex, log) {
         break;
       }
       const elapsed = got.at - t0;
-      const budget = opts.movetimeMs || moveBudget(remaining, incMs);
+      const toGo = movesToGo(made[side], perTc);
+      const budget = opts.movetimeMs || moveBudget(remaining, incMs, toGo);
       game.slowest.push({ ply, side, elapsed, budget, ratio: elapsed / budget, over: elapsed - budget });
 
       let flagged = false;
@@ -508,7 +756,8 @@ async function playGame(opts, gameIndex, log) {
           fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms of movetime ${opts.movetimeMs} ms (limit ${limit} ms)`, side);
         }
       } else {
-        const clock = applyClock(remaining, elapsed, incMs);
+        // The last move of a period brings the next period's time.
+        const clock = applyClock(remaining, elapsed, incMs, toGo === 1 ? baseMs : 0);
         clocks[side] = clock.remainingMs;
         if (clock.flagged) {
           flagged = true;
@@ -529,6 +778,7 @@ async function playGame(opts, gameIndex, log) {
       if (flagged) break;
       chess.move({ from: legal.from, to: legal.to, promotion: legal.promotion });
       moves.push(legal.lan);
+      made[side]++;
 
       if (parsed.ponder !== null) {
         const ponderMove = findLegalMove(chess, parsed.ponder);
@@ -545,7 +795,7 @@ async function playGame(opts, gameIndex, log) {
             (opts.movetimeMs || clocks[other]) + 2 * opts.hangMarginMs + opts.stopMarginMs);
           preply.catch(() => {});
           engine.send(positionCommand(ponderMoves));
-          engine.send(goCommand(true));
+          engine.send(goCommand(true, side));
           pondering[side] = { side, engine, ponderMove: ponderMove.lan, moves: ponderMoves, reply: preply };
         }
       }
@@ -582,8 +832,9 @@ function formatGameLine(game, total) {
     : '';
   const warn = game.warnings.length ? ` warnings=${game.warnings.length}` : '';
   const seats = game.white && game.white !== game.black ? ` (white ${game.white}, black ${game.black})` : '';
+  const opening = game.startFen ? `opening fen ${game.startFen}` : `opening [${game.opening.join(' ')}]`;
   return `game ${game.index + 1}/${total}${seats}: ${game.result} (${game.reason}) ${game.moves.length} plies,` +
-    ` opening [${game.opening.join(' ')}]${fails}${warn}`;
+    ` ${opening}${fails}${warn}`;
 }
 
 function formatFailureDetail(game) {
@@ -591,7 +842,7 @@ function formatFailureDetail(game) {
   out.push(`--- failure detail, game ${game.index + 1} ---`);
   for (const f of game.failures) out.push(`  ${f.kind}: ${f.message}`);
   out.push(`  moves: ${game.moves.join(' ') || '(none)'}`);
-  out.push(`  position: startpos moves ${game.moves.join(' ')}`);
+  out.push(`  position: ${game.startFen ? `fen ${game.startFen}` : 'startpos'} moves ${game.moves.join(' ')}`);
   out.push(`  fen: ${game.finalFen}`);
   if (game.tails) {
     for (const side of ['white', 'black']) {
@@ -648,7 +899,7 @@ function failureCount(t) {
   return FAILURE_KINDS.reduce((n, k) => n + t.failures[k], 0);
 }
 
-function formatTally(t) {
+function formatTally(t, pairs = null) {
   const sum = (o) => Object.values(o).reduce((a, b) => a + b, 0);
   const why = (o) => {
     const parts = Object.entries(o).map(([k, v]) => `${k} ${v}`);
@@ -681,6 +932,10 @@ function formatTally(t) {
       const err = Number.isFinite(e.error) ? `+/- ${e.error.toFixed(1)}` : `in [${fmt(e.lo)}, ${fmt(e.hi)}]`;
       lines.push(`score of A:       ${(100 * e.score).toFixed(1)}% of ${e.games} games, Elo ${fmt(e.elo)} ${err} (95%)`);
     }
+    const pe = pairs && pentanomialElo(pairs.counts);
+    if (pe) {
+      lines.push(`pairs of A:       ${pairs.counts.join(' ')} (0, 1/2, 1, 3/2, 2 points), ${formatEloInterval(pe)} from ${pe.pairs} pairs`);
+    }
   }
   const side = (s) => (s === 'w' ? 'white' : 'black');
   if (t.worstRatio) {
@@ -691,6 +946,7 @@ function formatTally(t) {
     lines.push(`most over budget:  ${o.over >= 0 ? '+' : ''}${o.over.toFixed(1)} ms (${o.elapsed.toFixed(1)} ms of ${o.budget.toFixed(1)} ms)` +
       ` game ${o.game} ply ${o.ply} ${side(o.side)}`);
   }
+  if (pairs && pairs.sprt) lines.push(formatSprtSummary(pairs));
   const n = failureCount(t);
   lines.push(n === 0 ? 'RESULT: PASS (no failures)' : `RESULT: FAIL (${n} failure${n === 1 ? '' : 's'})`);
   return lines.join('\n');
@@ -700,28 +956,37 @@ function formatTally(t) {
 // rules checking never delays the timestamp of another game's reply.
 async function runMatch(given, log = console.log) {
   const opts = { ...DEFAULT_OPTS, ...given };
+  if (opts.openings && !opts.openingFens) {
+    opts.openingFens = shuffled(parseOpenings(fs.readFileSync(opts.openings, 'utf8'), opts.openings), opts.seed);
+  }
   const tally = emptyTally();
   const games = [];
+  const pairs = opts.engineB ? new PairTally(opts.sprt) : null;
   const finish = (game) => {
     games[game.index] = game;
     addToTally(tally, game);
     log(formatGameLine(game, opts.games));
     if (game.failures.length) log(formatFailureDetail(game));
     if (opts.pgn) fs.appendFileSync(opts.pgn, toPgn(game, opts) + '\n\n');
+    if (pairs && pairs.add(game) && pairs.pairs() % opts.progressEvery === 0) log(formatPairProgress(pairs, tally.games));
   };
+  // Once the test has decided, only the second game of a pair already started
+  // is still played.
+  const wanted = (index) => index < opts.games && !(pairs && pairs.decision && index % 2 === 0);
   const k = Math.max(1, Math.min(opts.concurrency, opts.games));
   if (k === 1) {
-    for (let index = 0; index < opts.games; index++) finish(await playGame(opts, index, log));
+    for (let index = 0; wanted(index); index++) finish(await playGame(opts, index, log));
   } else {
-    await runWorkers(opts, k, log, finish);
+    await runWorkers(opts, k, log, finish, wanted);
   }
-  log(formatTally(tally));
-  return { tally, games, ok: failureCount(tally) === 0 };
+  if (pairs && pairs.pairs() > 0 && pairs.pairs() % opts.progressEvery !== 0) log(formatPairProgress(pairs, tally.games));
+  log(formatTally(tally, pairs));
+  return { tally, games, pairs, ok: failureCount(tally) === 0 };
 }
 
 const workers = new Set();
 
-function runWorkers(opts, k, log, finish) {
+function runWorkers(opts, k, log, finish, wanted) {
   let next = 0;
   let running = k;
   return new Promise((resolve, reject) => {
@@ -730,7 +995,7 @@ function runWorkers(opts, k, log, finish) {
       workers.add(child);
       let current = null;
       const feed = () => {
-        if (next < opts.games) {
+        if (wanted(next)) {
           current = next++;
           child.send({ type: 'game', index: current });
         } else {
@@ -783,7 +1048,7 @@ function killAll() {
 }
 
 function toPgn(game, opts) {
-  const chess = new Chess();
+  const chess = game.startFen ? new Chess(game.startFen) : new Chess();
   for (const m of game.moves) chess.move(m);
   chess.setHeader('Event', 'kestrum referee');
   chess.setHeader('Round', String(game.index + 1));
@@ -791,7 +1056,8 @@ function toPgn(game, opts) {
   chess.setHeader('White', name(game.white));
   chess.setHeader('Black', name(game.black));
   chess.setHeader('Result', game.result === 'aborted' ? '*' : game.result);
-  chess.setHeader('TimeControl', `${opts.tc.baseMs / 1000}+${opts.tc.incMs / 1000}`);
+  const perTc = movesPerTc(opts);
+  chess.setHeader('TimeControl', `${perTc ? `${perTc}/` : ''}${opts.tc.baseMs / 1000}+${opts.tc.incMs / 1000}`);
   chess.setHeader('Termination', game.reason);
   return chess.pgn();
 }
@@ -819,7 +1085,30 @@ const USAGE = `usage: referee.js --engine PATH [options]
   --stop-margin MS      a "stop" answered later than this is a time loss (default 1000)
   --ponder-rate P       chance after a ponder move of "go ponder", then "ponderhit" or "stop"
   --engine-b PATH       second engine: A (--engine) and B alternate colours, tally with Elo
-  --engine-b-arg ARG    extra argument for engine B (repeatable)`;
+  --engine-b-arg ARG    extra argument for engine B (repeatable)
+
+Two sides (results are A's: A is --engine, B is --engine-b):
+  --engine-a PATH, --engine-a-arg ARG   same as --engine, --engine-arg
+  --engine-a-protocol P, --engine-b-protocol P
+                        that side's protocol (default or standard), else --protocol's
+  --engine-a-option NAME=VALUE, --engine-b-option NAME=VALUE
+                        "setoption" for that side only, after the shared --option ones
+  --tc MOVES/BASE_MS+INC_MS
+                        repeating control: BASE_MS more every MOVES moves, sent as
+                        "go ... movestogo N" (e.g. 40/10000+0: 40 moves in 10 s)
+  --moves-per-tc N      the same as the MOVES/ part of --tc
+  --openings FILE       start positions, one FEN (or EPD) a line, taken in an order
+                        shuffled by --seed; each is played twice with colours reversed
+  --progress-every N    with --engine-b, a pair/SPRT line every N pairs (default 5)
+
+SPRT over game pairs (needs --engine-b; --games is then the maximum, default 20000):
+  --sprt elo0=E0,elo1=E1[,alpha=A,beta=B]
+                        H0: A is E0 Elo stronger than B, H1: E1 (logistic Elo, E1 > E0);
+                        alpha, beta: false H1 / false H0 rates (default 0.05 each).
+                        Stops when the log-likelihood ratio leaves
+                        [ln(beta/(1-alpha)), ln((1-beta)/alpha)]
+  --elo0 E0, --elo1 E1, --alpha A, --beta B
+                        the same values as separate flags`;
 
 const DEFAULT_OPTS = {
   engine: null,
@@ -843,11 +1132,37 @@ const DEFAULT_OPTS = {
   ponderRate: 0,
   engineB: null,
   engineBArgs: [],
+  protocolA: null,
+  protocolB: null,
+  optionsA: [],
+  optionsB: [],
+  movesPerTc: 0,
+  openings: null,
+  openingFens: null,
+  sprt: null,
+  progressEvery: 5,
 };
+
+const SPRT_MAX_GAMES = 20000;
 
 function parseArgs(argv) {
   // Fresh lists: the repeatable flags push onto them.
-  const opts = { ...DEFAULT_OPTS, engineArgs: [], options: [], engineBArgs: [] };
+  const opts = { ...DEFAULT_OPTS, engineArgs: [], options: [], engineBArgs: [], optionsA: [], optionsB: [] };
+  const sprt = {};
+  let gamesGiven = false;
+  const num = (name, v) => {
+    if (!/^-?\d*\.?\d+$/.test(String(v))) throw new Error(`${name} needs a number, got "${v}"`);
+    return Number(v);
+  };
+  const protocol = (name, v) => {
+    if (v !== 'default' && v !== 'standard') throw new Error(`${name} is default or standard, got "${v}"`);
+    return v;
+  };
+  const option = (name, v) => {
+    const at = v.indexOf('=');
+    if (at <= 0) throw new Error(`${name} wants NAME=VALUE, got "${v}"`);
+    return [v.slice(0, at), v.slice(at + 1)];
+  };
   const rate = (name, v) => {
     const n = Number(v);
     if (!/^\d*\.?\d+$/.test(String(v)) || n < 0 || n > 1) throw new Error(`${name} needs a probability from 0 to 1, got "${v}"`);
@@ -870,31 +1185,32 @@ function parseArgs(argv) {
       return argv[++i];
     };
     switch (arg) {
-      case '--engine': opts.engine = take(); break;
-      case '--engine-arg': opts.engineArgs.push(take()); break;
-      case '--games': opts.games = int(arg, take(), 1); break;
+      case '--engine': case '--engine-a': opts.engine = take(); break;
+      case '--engine-arg': case '--engine-a-arg': opts.engineArgs.push(take()); break;
+      case '--games': opts.games = int(arg, take(), 1); gamesGiven = true; break;
       case '--tc': opts.tc = parseTc(take()); break;
       case '--seed': opts.seed = int(arg, take(), 0); break;
       case '--opening-plies': opts.openingPlies = int(arg, take(), 0); break;
       case '--concurrency': opts.concurrency = int(arg, take(), 1); break;
       case '--max-plies': opts.maxPlies = int(arg, take(), 1); break;
-      case '--option': {
-        const v = take();
-        const at = v.indexOf('=');
-        if (at <= 0) throw new Error(`--option wants NAME=VALUE, got "${v}"`);
-        opts.options.push([v.slice(0, at), v.slice(at + 1)]);
-        break;
-      }
+      case '--option': opts.options.push(option(arg, take())); break;
+      case '--engine-a-option': opts.optionsA.push(option(arg, take())); break;
+      case '--engine-b-option': opts.optionsB.push(option(arg, take())); break;
       case '--hang-margin': opts.hangMarginMs = int(arg, take(), 0); break;
       case '--handshake-timeout': opts.handshakeMs = int(arg, take(), 1); break;
       case '--quit-grace': opts.quitGraceMs = int(arg, take(), 0); break;
       case '--pgn': opts.pgn = take(); break;
-      case '--protocol': {
-        const v = take();
-        if (v !== 'default' && v !== 'standard') throw new Error(`--protocol is default or standard, got "${v}"`);
-        opts.protocol = v;
-        break;
-      }
+      case '--protocol': opts.protocol = protocol(arg, take()); break;
+      case '--engine-a-protocol': opts.protocolA = protocol(arg, take()); break;
+      case '--engine-b-protocol': opts.protocolB = protocol(arg, take()); break;
+      case '--moves-per-tc': opts.movesPerTc = int(arg, take(), 1); break;
+      case '--openings': opts.openings = take(); break;
+      case '--progress-every': opts.progressEvery = int(arg, take(), 1); break;
+      case '--sprt': Object.assign(sprt, parseSprt(take())); break;
+      case '--elo0': sprt.elo0 = num(arg, take()); break;
+      case '--elo1': sprt.elo1 = num(arg, take()); break;
+      case '--alpha': sprt.alpha = num(arg, take()); break;
+      case '--beta': sprt.beta = num(arg, take()); break;
       case '--movetime': opts.movetimeMs = int(arg, take(), 1); break;
       case '--movetime-margin': opts.movetimeMarginMs = int(arg, take(), 0); break;
       case '--stop-rate': opts.stopRate = rate(arg, take()); break;
@@ -907,6 +1223,11 @@ function parseArgs(argv) {
     }
   }
   if (!opts.help && !opts.engine) throw new Error('--engine PATH is required');
+  if (Object.keys(sprt).length) {
+    opts.sprt = checkSprt({ elo0: null, elo1: null, alpha: 0.05, beta: 0.05, ...sprt });
+    if (!opts.help && !opts.engineB) throw new Error('the SPRT compares two sides: give --engine-b');
+    if (!gamesGiven) opts.games = SPRT_MAX_GAMES;
+  }
   return opts;
 }
 
@@ -928,12 +1249,29 @@ async function main() {
     process.exit(2);
   }
   if (opts.help) { console.log(USAGE); return; }
+  if (opts.openings) {
+    try {
+      opts.openingFens = shuffled(parseOpenings(fs.readFileSync(opts.openings, 'utf8'), opts.openings), opts.seed);
+    } catch (e) {
+      console.error(`referee: ${e.message}`);
+      process.exit(2);
+    }
+  }
   installSignalHandlers();
   const cmd = (p, a) => `${p}${a.length ? ' ' + a.join(' ') : ''}`;
-  const who = opts.engineB ? `A ${cmd(opts.engine, opts.engineArgs)} vs B ${cmd(opts.engineB, opts.engineBArgs)}` : cmd(opts.engine, opts.engineArgs);
-  const limit = opts.movetimeMs ? `movetime ${opts.movetimeMs} ms` : `tc ${opts.tc.baseMs}+${opts.tc.incMs} ms`;
+  const side = (seat) => {
+    const c = engineCommand(opts, seat);
+    const options = c.options.map(([n, v]) => `${n}=${v}`).join(' ');
+    return `${cmd(c.path, c.args)} (protocol ${c.protocol}${options ? `, options ${options}` : ''})`;
+  };
+  const who = opts.engineB ? `A ${side('A')} vs B ${side('B')}` : side('A');
+  const perTc = movesPerTc(opts);
+  const limit = opts.movetimeMs ? `movetime ${opts.movetimeMs} ms`
+    : `tc ${perTc ? `${perTc} moves in ` : ''}${opts.tc.baseMs}+${opts.tc.incMs} ms`;
   const traffic = opts.stopRate || opts.ponderRate ? ` stop rate ${opts.stopRate} ponder rate ${opts.ponderRate}` : '';
-  console.log(`referee: ${opts.games} game(s) of ${who} ${limit} protocol ${opts.protocol}${traffic}` +
+  const openings = opts.openings ? ` openings ${opts.openings}` : '';
+  const test = opts.sprt ? `SPRT elo0 ${opts.sprt.elo0} elo1 ${opts.sprt.elo1} alpha ${opts.sprt.alpha} beta ${opts.sprt.beta}, at most ` : '';
+  console.log(`referee: ${test}${opts.games} game(s) of ${who} ${limit}${traffic}${openings}` +
     ` seed ${opts.seed} concurrency ${opts.concurrency} max plies ${opts.maxPlies}`);
   const { ok } = await runMatch(opts);
   process.exitCode = ok ? 0 : 1;
@@ -952,6 +1290,7 @@ if (require.main === module && process.argv[2] === '--worker' && process.send) {
 
 module.exports = {
   parseTc,
+  movesToGo,
   applyClock,
   moveBudget,
   parseBestmove,
@@ -967,4 +1306,16 @@ module.exports = {
   runMatch,
   formatTally,
   FAILURE_KINDS,
+  logisticScore,
+  logisticElo,
+  pairMoments,
+  pentanomialElo,
+  meanConstrainedLogLik,
+  sprtBounds,
+  sprtLlr,
+  sprtDecision,
+  parseSprt,
+  PairTally,
+  parseOpenings,
+  shuffled,
 };

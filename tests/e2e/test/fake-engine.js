@@ -25,6 +25,10 @@
 //   earlyponder answers "go ponder" at once instead of waiting
 //   ignorestop  never answers "stop"
 //   slowstop    answers "stop" only after 800 ms
+// Whatever the dialect:
+//   loses       plays an illegal move at its first move from ply --at on, so it
+//               loses every game that lasts that long, with either colour
+// --log FILE appends every command received to FILE.
 
 const { Chess } = require('chess.js');
 
@@ -39,8 +43,10 @@ const mode = opt('--mode', 'good');
 const at = Number(opt('--at', '1'));
 const standard = opt('--dialect', 'default') === 'standard';
 const ponderGuess = opt('--ponder-guess', 'mixed');
+const logFile = opt('--log', null);
 
 let moves = [];
+let startFen = null; // "position fen": moves are played from here
 let buffer = '';
 
 const out = (line) => process.stdout.write(line + '\n');
@@ -48,10 +54,10 @@ const out = (line) => process.stdout.write(line + '\n');
 // The game only grows between "position" commands, so the board is kept and
 // only the new moves are played: replaying every move each ply makes long games
 // slow enough on a loaded machine to lose on time.
-let board = { chess: new Chess(), played: [] };
+let board = { chess: new Chess(), played: [], fen: null };
 function legalMoves() {
-  const same = board.played.length <= moves.length && board.played.every((m, i) => m === moves[i]);
-  if (!same) board = { chess: new Chess(), played: [] };
+  const same = board.fen === startFen && board.played.length <= moves.length && board.played.every((m, i) => m === moves[i]);
+  if (!same) board = { chess: startFen ? new Chess(startFen) : new Chess(), played: [], fen: startFen };
   for (const m of moves.slice(board.played.length)) {
     board.chess.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] });
     board.played.push(m);
@@ -84,9 +90,16 @@ let pending = null; // the answer of a search that waits for "stop" or "ponderhi
 // Faults that do not depend on the dialect are played the default way.
 const SHARED_FAULTS = ['illegal', 'nopromo', 'empty', 'exit', 'segv', 'exitafter', 'double'];
 
+// The fault for this ply, or 'good'.
+function faultNow() {
+  const ply = moves.length + 1;
+  if (mode === 'loses') return ply >= at ? 'illegal' : 'good';
+  return ply === at ? mode : 'good';
+}
+
 function goStandard(tokens) {
   const ply = moves.length + 1;
-  const bad = ply === at ? mode : 'good';
+  const bad = faultNow();
   if (SHARED_FAULTS.includes(bad)) { goDefault(tokens); return; }
   const value = (key) => Number(tokens[tokens.indexOf(key) + 1]);
   const move = pickMove();
@@ -102,7 +115,7 @@ function goStandard(tokens) {
   }
   const movetime = tokens.includes('movetime') ? value('movetime') : null;
   if (tokens.includes('infinite') || movetime >= 100000) { pending = line; return; }
-  const clock = value(ply % 2 === 1 ? 'wtime' : 'btime');
+  const clock = value(legalMoves().chess.turn() === 'w' ? 'wtime' : 'btime');
   if (bad === 'slow') { setTimeout(() => out(line), (movetime || clock) + 300); return; }
   if (bad === 'hang') return;
   if (movetime !== null) setTimeout(() => out(line), Math.min(movetime, 20));
@@ -131,11 +144,10 @@ function go(tokens) {
 }
 
 function goDefault(tokens) {
-  const ply = moves.length + 1;
-  const white = moves.length % 2 === 0;
+  const white = legalMoves().chess.turn() === 'w';
   const clock = Number(tokens[tokens.indexOf(white ? 'wtime' : 'btime') + 1]);
   out(`info depth 1 score cp 0 nodes 1 pv ${pickMove()}`);
-  const bad = ply === at ? mode : 'good';
+  const bad = faultNow();
   switch (bad) {
     case 'illegal': {
       // A move of the side not to move: well-formed and certainly illegal.
@@ -178,6 +190,7 @@ function goDefault(tokens) {
 }
 
 function handle(line) {
+  if (logFile) require('node:fs').appendFileSync(logFile, line.trim() + '\n');
   const tokens = line.trim().split(/\s+/);
   switch (tokens[0]) {
     case 'uci':
@@ -194,6 +207,7 @@ function handle(line) {
     case 'position': {
       const i = tokens.indexOf('moves');
       moves = i >= 0 ? tokens.slice(i + 1) : [];
+      startFen = tokens[1] === 'fen' ? tokens.slice(2, i >= 0 ? i : undefined).join(' ') : null;
       if (mode === 'warn' && moves.length + 1 === at) out('error: pretend complaint');
       break;
     }

@@ -445,3 +445,391 @@ test('CLI: bad arguments exit with usage', () => {
   assert.equal(r.status, 2);
   assert.match(r.stderr, /usage:/);
 });
+
+// ------------------------------------------------------------ repeating controls, two different sides
+
+test('repeating time control: parsing, moves to go and the refill on the last move of a period', () => {
+  assert.deepEqual(R.parseTc('40/10000+0'), { baseMs: 10000, incMs: 0, movesPerTc: 40 });
+  assert.deepEqual(R.parseTc('40/10000'), { baseMs: 10000, incMs: 0, movesPerTc: 40 });
+  assert.deepEqual(R.parseTc(' 3 / 500 + 5 '), { baseMs: 500, incMs: 5, movesPerTc: 3 });
+  for (const bad of ['0/1000', '40/', '/1000', '40/0+1', '40/10s']) assert.throws(() => R.parseTc(bad), /time control/, bad);
+  // [moves made, moves per control, movestogo]
+  for (const [made, per, toGo] of [[0, 40, 40], [39, 40, 1], [40, 40, 40], [41, 40, 39], [0, 1, 1], [7, 1, 1], [5, 0, null]]) {
+    assert.equal(R.movesToGo(made, per), toGo, `${made} of ${per}`);
+  }
+  assert.deepEqual(R.applyClock(1000, 300, 20, 10000), { flagged: false, remainingMs: 10720 });
+  // The next period's time does not rescue a fallen flag either.
+  assert.equal(R.applyClock(100, 150, 0, 10000).flagged, true);
+  assert.equal(R.moveBudget(1000, 10, 4), 260);
+});
+
+test('argument parsing: per-side protocol and options, moves per control, openings, SPRT flags', () => {
+  const o = R.parseArgs(['--engine-a', 'a', '--engine-a-arg', '--standard-uci', '--engine-a-protocol', 'standard',
+    '--engine-b', 'b', '--engine-b-protocol=default', '--option', 'Hash=16', '--engine-a-option', 'Threads=1',
+    '--engine-b-option', 'UCI_LimitStrength=true', '--engine-b-option', 'UCI_Elo=1500', '--moves-per-tc', '40',
+    '--openings', 'x.epd', '--sprt', 'elo0=0,elo1=50', '--progress-every', '3']);
+  assert.equal(o.engine, 'a');
+  assert.deepEqual(o.engineArgs, ['--standard-uci']);
+  assert.equal(o.protocolA, 'standard');
+  assert.equal(o.protocolB, 'default');
+  assert.deepEqual(o.optionsA, [['Threads', '1']]);
+  assert.deepEqual(o.optionsB, [['UCI_LimitStrength', 'true'], ['UCI_Elo', '1500']]);
+  assert.equal(o.movesPerTc, 40);
+  assert.equal(o.openings, 'x.epd');
+  assert.deepEqual(o.sprt, { elo0: 0, elo1: 50, alpha: 0.05, beta: 0.05 });
+  assert.equal(o.games, 20000, 'with an SPRT --games is a maximum, large by default');
+  assert.equal(o.progressEvery, 3);
+  const sep = R.parseArgs(['--engine', 'a', '--engine-b', 'b', '--elo0', '-2.5', '--elo1=2.5', '--alpha', '0.1', '--beta', '0.02', '--games', '400']);
+  assert.deepEqual(sep.sprt, { elo0: -2.5, elo1: 2.5, alpha: 0.1, beta: 0.02 });
+  assert.equal(sep.games, 400);
+  assert.deepEqual(R.parseSprt('elo0=-3,elo1=1,alpha=0.01,beta=0.2'), { elo0: -3, elo1: 1, alpha: 0.01, beta: 0.2 });
+  const bad = [
+    [['--engine-b', 'b', '--sprt', 'elo0=0'], /elo0 and elo1/],
+    [['--engine-b', 'b', '--sprt', 'elo0=5,elo1=5'], /elo1 > elo0/],
+    [['--engine-b', 'b', '--sprt', 'elo0=0,elo1=5,alpha=0.7'], /alpha/],
+    [['--engine-b', 'b', '--sprt', 'elo0=0;elo1=5'], /--sprt wants/],
+    [['--sprt', 'elo0=0,elo1=5'], /--engine-b/],
+    [['--engine-b-protocol', 'xboard'], /default or standard/],
+    [['--engine-b-option', 'UCI_Elo'], /NAME=VALUE/],
+    [['--moves-per-tc', '0'], />= 1/],
+  ];
+  for (const [args, re] of bad) assert.throws(() => R.parseArgs(['--engine', 'a', ...args]), re, args.join(' '));
+});
+
+const tmpFile = (name) => path.join(require('node:os').tmpdir(), `referee-test-${process.pid}-${name}`);
+const readLog = (file) => require('node:fs').readFileSync(file, 'utf8').trim().split('\n');
+
+test('each side gets its own protocol and options; movestogo counts down and the clock refills', async () => {
+  const fs = require('node:fs');
+  const logA = tmpFile('a.log');
+  const logB = tmpFile('b.log');
+  for (const f of [logA, logB]) fs.rmSync(f, { force: true });
+  const lines = [];
+  const res = await R.runMatch({
+    ...fakeOpts('good', { maxPlies: 14 }),
+    games: 1,
+    tc: R.parseTc('3/5000+0'),
+    // A speaks the standard dialect and is held to its exact form; B answers
+    // "bestmove  e2e4" (two spaces), which only its default protocol allows.
+    engineArgs: [FAKE, '--mode', 'good', '--dialect', 'standard', '--log', logA],
+    protocolA: 'standard',
+    optionsA: [['Threads', '1']],
+    engineB: process.execPath,
+    engineBArgs: [FAKE, '--mode', 'good', '--log', logB],
+    protocolB: 'default',
+    optionsB: [['UCI_LimitStrength', 'true'], ['UCI_Elo', '1500']],
+  }, (l) => lines.push(l));
+  assert.equal(res.ok, true, lines.join('\n'));
+  const a = readLog(logA);
+  const b = readLog(logB);
+  assert.deepEqual(a.filter((l) => l.startsWith('setoption')), ['setoption name Hash value 1', 'setoption name Threads value 1']);
+  assert.deepEqual(b.filter((l) => l.startsWith('setoption')),
+    ['setoption name Hash value 1', 'setoption name UCI_LimitStrength value true', 'setoption name UCI_Elo value 1500']);
+  // A is White: 7 moves, movestogo 3 2 1 3 2 1 3; after its third move 5 s more.
+  const goA = a.filter((l) => l.startsWith('go '));
+  assert.deepEqual(goA.map((l) => Number(/movestogo (\d+)/.exec(l)[1])), [3, 2, 1, 3, 2, 1, 3]);
+  const wtime = goA.map((l) => Number(/wtime (\d+)/.exec(l)[1]));
+  assert.ok(wtime[3] > 5000 && wtime[3] <= 10000 && wtime[3] > wtime[2], `wtime ${wtime}`);
+  assert.ok(wtime[2] <= 5000, `no refill before the period ends: ${wtime}`);
+  const goB = b.filter((l) => l.startsWith('go '));
+  assert.deepEqual(goB.map((l) => Number(/movestogo (\d+)/.exec(l)[1])), [3, 2, 1, 3, 2, 1, 3]);
+  for (const f of [logA, logB]) fs.rmSync(f, { force: true });
+
+  // Held to the standard form, B's two-space answer is a protocol failure.
+  const strictB = await R.runMatch({
+    ...fakeOpts('good', { maxPlies: 6 }), games: 1, protocolA: 'standard', protocolB: 'standard',
+    engineArgs: [FAKE, '--mode', 'good', '--dialect', 'standard'],
+    engineB: process.execPath, engineBArgs: [FAKE, '--mode', 'good'],
+  }, () => {});
+  assert.equal(strictB.tally.failures.protocol, 1);
+  assert.equal(strictB.games[0].result, '1-0', 'B (Black) loses for it');
+});
+
+// ------------------------------------------------------------ openings file
+
+test('opening files: FEN and EPD lines, comments, bad lines named by number, seeded shuffle', () => {
+  const fens = R.parseOpenings([
+    '# level positions',
+    'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1',
+    '',
+    'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - c0 "open";',
+    '  r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3  ',
+  ].join('\n'));
+  assert.deepEqual(fens, [
+    'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1',
+    'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1',
+    'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3',
+  ]);
+  assert.throws(() => R.parseOpenings('8/8/8/8/8/8/8/8 w - - 0 1\n', 'f.epd'), /f\.epd:1: bad position/);
+  assert.throws(() => R.parseOpenings('\n\nnot a fen\n', 'f.epd'), /f\.epd:3/);
+  // Checkmated already: no game to play.
+  assert.throws(() => R.parseOpenings('rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3'), /over/);
+  assert.throws(() => R.parseOpenings('# nothing\n'), /no positions/);
+
+  const list = Array.from({ length: 50 }, (_, i) => `p${i}`);
+  const a = R.shuffled(list, 7);
+  assert.deepEqual(R.shuffled(list, 7), a);
+  assert.notDeepEqual(R.shuffled(list, 8), a);
+  assert.notDeepEqual(a, list);
+  assert.deepEqual(a.slice().sort(), list.slice().sort());
+});
+
+test('the committed balanced openings are legal, unique, not in check and not over', () => {
+  const fs = require('node:fs');
+  const file = path.join(__dirname, '..', 'openings', 'balanced.epd');
+  const fens = R.parseOpenings(fs.readFileSync(file, 'utf8'), file);
+  assert.ok(fens.length >= 2000, `${fens.length} positions`);
+  const keys = new Set(fens.map((f) => f.split(' ').slice(0, 4).join(' ')));
+  assert.equal(keys.size, fens.length, 'duplicates');
+  for (const fen of fens) {
+    const chess = new Chess(fen);
+    assert.equal(chess.inCheck(), false, fen);
+    // Six to ten plies from the start position.
+    const fullmove = Number(fen.split(' ')[5]);
+    const plies = 2 * (fullmove - 1) + (chess.turn() === 'b' ? 1 : 0);
+    assert.ok(plies >= 6 && plies <= 10, `${plies} plies: ${fen}`);
+  }
+});
+
+test('games from an opening file: each position twice with colours reversed, sent as "position fen"', async () => {
+  const fs = require('node:fs');
+  const file = tmpFile('openings.epd');
+  const log = tmpFile('fen.log');
+  fs.rmSync(log, { force: true });
+  const positions = [
+    'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1',
+    'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2',
+    'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3',
+  ];
+  fs.writeFileSync(file, positions.join('\n') + '\n');
+  const lines = [];
+  const res = await R.runMatch({
+    ...fakeOpts('good', { maxPlies: 8 }), games: 6, openings: file, seed: 5,
+    engineArgs: [FAKE, '--mode', 'good', '--log', log],
+    engineB: process.execPath, engineBArgs: [FAKE, '--mode', 'good'],
+  }, (l) => lines.push(l));
+  const text = lines.join('\n');
+  assert.equal(res.ok, true, text);
+  const order = R.shuffled(positions, 5);
+  for (let g = 0; g < 6; g++) {
+    const game = res.games[g];
+    assert.equal(game.startFen, order[Math.floor(g / 2)]);
+    assert.equal(game.white, g % 2 === 0 ? 'A' : 'B');
+    // Every move replays from the opening.
+    const chess = new Chess(game.startFen);
+    for (const m of game.moves) chess.move(m);
+  }
+  assert.match(text, new RegExp(`game 1/6 \\(white A, black B\\): .*opening fen ${order[0].replace(/[/\\-]/g, (c) => '\\' + c)}`));
+  const positionsSent = readLog(log).filter((l) => l.startsWith('position'));
+  assert.ok(positionsSent.length > 0 && positionsSent.every((l) => l.startsWith('position fen ')), positionsSent[0]);
+  assert.deepEqual(res.pairs.counts.reduce((x, y) => x + y, 0), 3);
+  fs.rmSync(file, { force: true });
+  fs.rmSync(log, { force: true });
+});
+
+// ------------------------------------------------------------ pentanomial statistics and SPRT
+
+// The normal approximation of the GSPRT: N (s1 - s0) (2 mean - s0 - s1) / (2 var).
+function normalLlr(counts, elo0, elo1) {
+  const n = counts.reduce((a, b) => a + b, 0);
+  const mean = counts.reduce((a, c, k) => a + (c * k) / 4, 0) / n;
+  const variance = counts.reduce((a, c, k) => a + c * (k / 4 - mean) ** 2, 0) / n;
+  const s0 = R.logisticScore(elo0);
+  const s1 = R.logisticScore(elo1);
+  return (0.5 * n * (s1 - s0) * (2 * mean - s0 - s1)) / variance;
+}
+
+// [pair counts for 0, 1/2, 1, 3/2, 2 points, elo0, elo1, LLR of the exact
+// mean-constrained likelihoods (worked out separately, by golden-section search
+// on the dual), whether the normal approximation must agree within 5%]
+const LLR_CASES = [
+  [[0, 0, 0, 0, 0], 0, 50, 0, false],
+  [[5, 20, 50, 20, 5], 0, 50, -4.849392, false],
+  [[2, 10, 40, 30, 18], 0, 50, 9.559263, false],
+  [[18, 30, 40, 10, 2], 0, 50, -13.598167, false],
+  [[3, 40, 120, 60, 17], 0, 10, 3.313131, true],
+  [[1, 6, 20, 9, 4], -10, 10, 1.206895, true],
+  [[10, 60, 200, 70, 15], 0, 5, 0.663811, true],
+  [[0, 3, 0, 0, 7], 0, 50, 1.271810, false],
+  // Every pair drawn 1-1: mild evidence against +50, none from one pair won 2-0.
+  [[0, 0, 10, 0, 0], 0, 50, -1.542313, false],
+  [[0, 0, 0, 0, 1], 0, 50, 0.133592, false],
+];
+
+test('SPRT log-likelihood ratio: a table of pair counts', () => {
+  for (const [counts, e0, e1, want, normal] of LLR_CASES) {
+    const llr = R.sprtLlr(counts, e0, e1);
+    assert.ok(Math.abs(llr - want) < 1e-5, `${counts} [${e0}, ${e1}]: ${llr} want ${want}`);
+    if (normal) {
+      const x = normalLlr(counts, e0, e1);
+      assert.ok(Math.abs(llr - x) < 0.05 * Math.abs(x), `${counts}: ${llr} vs normal approximation ${x}`);
+    }
+  }
+  // Closed forms: wins and losses of whole pairs only (a Bernoulli trial), and
+  // 1-1 pairs only, for s0 = 1/2 < s1.
+  const s = (e) => R.logisticScore(e);
+  const bern = 9 * Math.log(s(30) / s(-20)) + 4 * Math.log((1 - s(30)) / (1 - s(-20)));
+  assert.ok(Math.abs(R.sprtLlr([4, 0, 0, 0, 9], -20, 30) - bern) < 1e-9);
+  assert.ok(Math.abs(R.sprtLlr([0, 0, 7, 0, 0], 0, 40) - 7 * Math.log(2 * (1 - s(40)))) < 1e-9);
+  // Mirrored results with mirrored bounds give the opposite ratio.
+  assert.ok(Math.abs(R.sprtLlr([18, 30, 40, 10, 2], -50, 0) + R.sprtLlr([2, 10, 40, 30, 18], 0, 50)) < 1e-9);
+  // Symmetric results and symmetric bounds: no evidence either way.
+  assert.ok(Math.abs(R.sprtLlr([3, 11, 25, 11, 3], -7, 7)) < 1e-9);
+  // The ratio grows with the number of pairs at the same proportions.
+  assert.ok(R.sprtLlr([6, 80, 240, 120, 34], 0, 10) > R.sprtLlr([3, 40, 120, 60, 17], 0, 10));
+});
+
+test('SPRT bounds and stop decisions', () => {
+  const b = R.sprtBounds(0.05, 0.05);
+  assert.ok(Math.abs(b.lower + 2.944439) < 1e-6 && Math.abs(b.upper - 2.944439) < 1e-6);
+  const c = R.sprtBounds(0.05, 0.1);
+  assert.ok(Math.abs(c.lower - Math.log(0.1 / 0.95)) < 1e-12 && Math.abs(c.upper - Math.log(0.9 / 0.05)) < 1e-12);
+  for (const [llr, want] of [[2.95, 'H1'], [2.9444, null], [0, null], [-2.94, null], [-3, 'H0'], [100, 'H1']]) {
+    assert.equal(R.sprtDecision(llr, b), want, String(llr));
+  }
+  // [counts, elo0, elo1, verdict at alpha = beta = 0.05]
+  for (const [counts, e0, e1, want] of [
+    [[2, 10, 40, 30, 18], 0, 50, 'H1'], [[5, 20, 50, 20, 5], 0, 50, 'H0'], [[3, 40, 120, 60, 17], 0, 10, 'H1'],
+    [[1, 6, 20, 9, 4], -10, 10, null], [[0, 0, 0, 0, 1], 0, 50, null],
+    // 0.133592 a 2-0 pair against 2.944439: 22 pairs fall short, 23 cross.
+    [[0, 0, 0, 0, 22], 0, 50, null], [[0, 0, 0, 0, 23], 0, 50, 'H1'],
+  ]) {
+    assert.equal(R.sprtDecision(R.sprtLlr(counts, e0, e1), b), want, String(counts));
+  }
+});
+
+test('pentanomial Elo: the interval comes from the pair variance and narrows as 1/sqrt(N)', () => {
+  const e = R.pentanomialElo([2, 10, 40, 30, 18]);
+  const m = R.pairMoments([2, 10, 40, 30, 18]);
+  // mean 0.63, variance of the per-game pair score 0.0581
+  assert.ok(Math.abs(m.mean - 0.63) < 1e-12 && Math.abs(m.variance - 0.0581) < 1e-12);
+  assert.ok(Math.abs(e.elo - R.logisticElo(0.63)) < 1e-9);
+  const margin = 1.96 * Math.sqrt(0.0581 / 100);
+  assert.ok(Math.abs(e.lo - R.logisticElo(0.63 - margin)) < 1e-9 && Math.abs(e.hi - R.logisticElo(0.63 + margin)) < 1e-9);
+  let width = Infinity;
+  for (const k of [1, 4, 16, 64]) {
+    const w = R.pentanomialElo([2, 10, 40, 30, 18].map((c) => c * k));
+    assert.ok(Math.abs(w.elo - e.elo) < 1e-9, 'same proportions, same Elo');
+    assert.ok(w.hi - w.lo < width, `narrower at x${k}`);
+    if (k > 1) assert.ok((w.hi - w.lo) / width < 0.55 && (w.hi - w.lo) / width > 0.45, 'about half as wide for four times the pairs');
+    width = w.hi - w.lo;
+  }
+  // Pairs that split 1-1 every time: the games vary, the pairs do not.
+  const split = R.pentanomialElo([0, 0, 50, 0, 0]);
+  assert.ok(split.elo === 0);
+  assert.equal(split.hi - split.lo, 0);
+  assert.equal(R.pentanomialElo([0, 0, 0, 0, 0]), null);
+  // A single pair shows no spread: the interval stays open.
+  const one = R.pentanomialElo([0, 0, 0, 1, 0]);
+  assert.ok(Math.abs(one.elo - R.logisticElo(0.75)) < 1e-9);
+  assert.deepEqual([one.lo, one.hi], [-Infinity, Infinity]);
+});
+
+test('pair tally: pairs complete in any order, aborted games leave their pair out, the first crossing decides', () => {
+  const pt = new R.PairTally({ elo0: 0, elo1: 50, alpha: 0.05, beta: 0.05 });
+  const g = (index, result) => ({ index, result, white: index % 2 === 0 ? 'A' : 'B', black: index % 2 === 0 ? 'B' : 'A' });
+  assert.equal(pt.add(g(1, '0-1')), false); // A, Black, wins
+  assert.equal(pt.add(g(3, '1/2-1/2')), false);
+  assert.equal(pt.add(g(0, '1-0')), true); // A wins as White: pair 0 is 2 points
+  assert.equal(pt.add(g(2, 'aborted')), false); // pair 1 has no result
+  assert.equal(pt.add(g(4, '1/2-1/2')), false);
+  assert.equal(pt.add(g(5, '1-0')), true); // draw, then a loss as Black: 1/2 point
+  assert.deepEqual(pt.counts, [0, 1, 0, 0, 1]);
+  assert.equal(pt.decision, null);
+  for (let i = 6; i < 70; i++) pt.add(g(i, i % 2 === 0 ? '1-0' : '0-1'));
+  assert.equal(pt.decision.verdict, 'H1');
+  const at = pt.decision.pairs;
+  for (let i = 70; i < 400; i++) pt.add(g(i, i % 2 === 0 ? '0-1' : '1-0'));
+  assert.deepEqual(pt.decision.pairs, at, 'a later swing does not undo the decision');
+  assert.ok(pt.llr() < pt.bounds.lower);
+});
+
+function sprtOpts(bMode, extra = {}) {
+  return {
+    ...fakeOpts('good', { maxPlies: 10 }),
+    engineArgs: [FAKE, '--mode', 'good'],
+    engineB: process.execPath,
+    engineBArgs: [FAKE, '--mode', bMode, '--at', '3'],
+    openingPlies: 2,
+    progressEvery: 1,
+    ...extra,
+  };
+}
+
+test('SPRT run stops by itself on H1, on H0, and at the maximum without a decision', async () => {
+  // Bounds ln(0.2/0.8) = -1.386 and ln(0.8/0.2) = 1.386, so runs decide in a few pairs.
+  const wide = { elo0: 0, elo1: 400, alpha: 0.2, beta: 0.2 };
+  const cases = [
+    // B loses every game: each 2-0 pair adds ln(s1/s0) = 0.598, so H1 after 3 pairs.
+    { b: 'loses', opts: { games: 20, sprt: wide }, verdict: 'H1', games: [6] },
+    // Two games at once: the pair under way when the test decides is finished.
+    { b: 'loses', opts: { games: 20, concurrency: 2, sprt: wide }, verdict: 'H1', games: [6, 8] },
+    // A loses every game: each 0-2 pair adds ln((1-s1)/(1-s0)) = -1.705, so H0 after 1 pair.
+    { b: 'good', a: 'loses', opts: { games: 20, sprt: wide }, verdict: 'H0', games: [2] },
+    // Every game drawn by the ply cap, bounds either side of 0: no decision.
+    { b: 'good', opts: { games: 4, maxPlies: 6, sprt: { elo0: -5, elo1: 5, alpha: 0.05, beta: 0.05 } }, verdict: null, games: [4] },
+  ];
+  for (const c of cases) {
+    const opts = sprtOpts(c.b, c.opts);
+    if (c.a) opts.engineArgs = [FAKE, '--mode', c.a, '--at', '3'];
+    const lines = [];
+    const res = await R.runMatch(opts, (l) => lines.push(l));
+    const text = lines.join('\n');
+    const played = res.games.filter(Boolean).length;
+    assert.ok(c.games.includes(played), `${played} games:\n${text}`);
+    assert.equal(res.pairs.pairs(), played / 2);
+    if (c.verdict) {
+      assert.equal(res.pairs.decision.verdict, c.verdict, text);
+      assert.match(text, new RegExp(`SPRT: ${c.verdict} accepted`));
+    } else {
+      assert.equal(res.pairs.decision, null);
+      assert.match(text, /SPRT: no decision \(maximum number of games reached\)/);
+    }
+    assert.match(text, /sprt: pairs 1, games 2, penta \[/);
+    const bounds = c.verdict ? '-1\\.386, 1\\.386' : '-2\\.944, 2\\.944';
+    assert.match(text, new RegExp(`LLR: +-?\\d+\\.\\d{3} \\(bounds ${bounds}\\)`));
+    assert.match(text, new RegExp(`pentanomial: +${res.pairs.counts.join(' ')} `));
+    assert.match(text, /Elo of A \(pairs\): Elo /);
+  }
+});
+
+test('CLI: an SPRT run prints its progress, the LLR, the bounds and the verdict', () => {
+  const r = spawnSync(process.execPath, [REFEREE, '--engine', process.execPath, '--engine-arg', FAKE,
+    '--engine-arg', '--mode', '--engine-arg', 'good', '--engine-b', process.execPath, '--engine-b-arg', FAKE,
+    '--engine-b-arg', '--mode', '--engine-b-arg', 'loses', '--engine-b-arg', '--at', '--engine-b-arg', '5',
+    '--sprt', 'elo0=0,elo1=400,alpha=0.05,beta=0.1', '--games', '30', '--max-plies', '12', '--tc', '10/5000+0',
+    '--progress-every', '1', '--seed', '3'], { encoding: 'utf8' });
+  assert.equal(r.status, 1, 'B\'s illegal moves are failures' + r.stdout + r.stderr);
+  assert.match(r.stdout, /^referee: SPRT elo0 0 elo1 400 alpha 0\.05 beta 0\.1, at most 30 game\(s\) of A .* \(protocol default\) vs B .* tc 10 moves in 5000\+0 ms/m);
+  assert.match(r.stdout, /^sprt: pairs 1, games 2, penta \[0 0 0 0 1\], score 100\.0%, Elo \+inf \[\S+, \+inf\] \(95%\), LLR \d+\.\d\d \[-2\.25, 2\.89\]$/m);
+  assert.match(r.stdout, /LLR: +\d+\.\d{3} \(bounds -2\.251, 2\.890\)/);
+  // ln(s1/s0) = 0.598 a 2-0 pair: the fifth crosses 2.890.
+  assert.match(r.stdout, /SPRT: H1 accepted: .* \(LLR 2\.989 crossed after 5 pairs\)/);
+  assert.match(r.stdout, /games: +10\n/);
+});
+
+test('opening generator: Stockfish score lines and seeded candidate positions', () => {
+  const G = require('../make-openings.js');
+  for (const [line, want] of [
+    ['info depth 10 seldepth 14 multipv 1 score cp -35 nodes 9120 nps 1 pv e2e4', { cp: -35 }],
+    ['info depth 9 multipv 1 score mate -3 nodes 10 pv a1a2', { mate: -3 }],
+    ['info depth 8 multipv 1 score cp 41 lowerbound nodes 10 pv e2e4', null],
+    ['info depth 8 multipv 1 score cp 41 upperbound nodes 10', null],
+    ['info string NNUE evaluation using nn.nnue enabled', null],
+  ]) {
+    assert.deepEqual(G.parseScore(line), want, line);
+  }
+  let made = 0;
+  for (let i = 0; i < 60; i++) {
+    const fen = G.candidate(7, i, 6, 10);
+    assert.equal(G.candidate(7, i, 6, 10), fen, 'the same seed and index give the same position');
+    if (fen === null) continue;
+    made++;
+    const chess = new Chess(fen);
+    assert.equal(chess.inCheck() || chess.isGameOver(), false, fen);
+    const plies = 2 * (Number(fen.split(' ')[5]) - 1) + (chess.turn() === 'b' ? 1 : 0);
+    assert.ok(plies >= 6 && plies <= 10, `${plies} plies: ${fen}`);
+  }
+  assert.ok(made > 40, `${made} of 60 candidates usable`);
+  assert.notEqual(G.candidate(7, 0, 6, 10), G.candidate(8, 0, 6, 10));
+});
