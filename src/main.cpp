@@ -1,4 +1,5 @@
-// kestrum: a UCI chess engine. Without arguments it runs the UCI command loop.
+// kestrum: a UCI chess engine. Without arguments it runs the UCI command loop, in
+// standard UCI when started as kestrum-uci.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@ void printHelp() {
         "Usage:\n"
         "  kestrum                 run the UCI command loop on standard input and output\n"
         "  kestrum --standard-uci  the same, speaking standard UCI as interfaces expect it\n"
+        "  kestrum-uci             the same program under another name: standard UCI with no arguments,\n"
+        "                          for interfaces that take a program path alone\n"
         "  kestrum perft DEPTH [FEN]\n"
         "                          count the leaves of the legal move tree (start position by default)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
         return 2;
     }
+    if (argc > 0) uci::setDialect(uci::dialectForProgramName(argv[0]));
     search::prepareTranspositionTable();
     uci::StartUCI();
     return 0;
