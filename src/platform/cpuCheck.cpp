@@ -40,7 +40,7 @@ __attribute__((constructor(101))) void requireFastBuildInstructions() {
     if (missing[0] == '\0') return;
     std::fprintf(stderr,
                  "kestrum: this build needs an x86-64 CPU with POPCNT, BMI1, BMI2 and LZCNT, and this CPU "
-                 "lacks %s; use the portable build instead (cmake -DKESTRUM_PORTABLE=ON)\n",
+                 "lacks %s. Use the portable build instead: cmake -DKESTRUM_PORTABLE=ON\n",
                  missing);
     std::fflush(stderr);
     std::_Exit(1);
