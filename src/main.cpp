@@ -1,11 +1,11 @@
 // kestrum: a UCI chess engine. Without arguments it runs the UCI command loop, in
 // standard UCI when started as kestrum-uci.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "board/init.h"
 #include "board/perft.h"
+#include "platform/platform.h"
 #include "search/bench.h"
 #include "search/transpositionTable.h"
 #include "uci/dialect.h"
@@ -32,8 +32,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that closes our output must not kill the engine; writes then just fail.
-    signal(SIGPIPE, SIG_IGN);
+    platform::startProcess();
     board::InitBoard();
     if (argc > 1) {
         if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);

@@ -27,6 +27,7 @@ class LineReader {
 public:
     enum class Status { Line, End, Error };
 
+    // fd: an input descriptor as platform::readInput takes it.
     explicit LineReader(int fd) : fd_(fd) {}
 
     // Line: line holds the next line without its line feed. End: the input ended;
