@@ -12,6 +12,15 @@ if(WIN32)
   set(KESTRUM_INSTALL_BINDIR "." CACHE STRING "Folder of the programs, under the install prefix")
   install(TARGETS kestrum RUNTIME DESTINATION ${KESTRUM_INSTALL_BINDIR})
   install(PROGRAMS $<TARGET_FILE_DIR:kestrum>/${KESTRUM_UCI_FILE} DESTINATION ${KESTRUM_INSTALL_BINDIR})
+  # A stripped install (cpack's) strips the copy as it strips kestrum.exe.
+  if(CMAKE_STRIP)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\"
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KESTRUM_INSTALL_BINDIR}/${KESTRUM_UCI_FILE}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
   install(FILES README.md DESTINATION .)
 else()
   # A chess engine is a game: Debian and the FHS put those in /usr/games
