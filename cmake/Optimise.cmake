@@ -20,6 +20,11 @@ endif()
 if(NOT KESTRUM_PGO)
   return()
 endif()
+if(CMAKE_CROSSCOMPILING)
+  # The training runs the instrumented engine, which this machine cannot.
+  message(STATUS "No profile-guided build when cross-compiling")
+  return()
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The raw profile format changes between LLVM releases: take the merger of the
   # compiler's own version, else one beside the compiler.

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build with the deep perft counts, the
+# Installs what the tests need and the machine lacks (scripts/install-deps.sh), then
+# builds and runs every test: the Release build with the deep perft counts, its
+# Debian package installed, checked and removed, the
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
 # independent referee, and a bounded fuzzing run.
@@ -24,12 +26,17 @@ configure() {
     cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
 }
 
+scripts/install-deps.sh
+
 step "Release build and tests (deep perft included)"
 configure build -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 build/kestrum bench >/dev/null
 [ "$mode" = quick ] && exit 0
+
+step "Debian package: made, installed, checked, removed, and checked by lintian"
+scripts/check-deb.sh build
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUM_SANITIZE=address,undefined -DKESTRUM_TESTS=ON
@@ -44,15 +51,14 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     build-tsan/tests/kestrum_tests --gtest_filter='*Uci*:*Search*:*Overlap*'
 
 step "Self-play through the independent referee"
-(cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm test)
+(cd tests/e2e && npm test)
 node tests/e2e/referee.js --engine build/kestrum --games "${GAMES_SLOW:-8}" --tc 2000+20 --seed 1 --concurrency 2
 node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-24}" --tc 200+10 --seed 2 --concurrency 2
 # The sanitized engine too: slower, so a slower clock.
 ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestrum --games 4 --tc 4000+40 --seed 3 --concurrency 2
 
 step "Real clients: node-uci in both dialects, polyglot's xboard side"
-# The clients' own packages: node-uci from the lock file, polyglot from Debian (in /usr/games).
-[ -d tests/e2e/node_modules/node-uci ] || (cd tests/e2e && npm ci --no-audit --no-fund)
+# node-uci comes from the lock file, polyglot from Debian (in /usr/games).
 export PATH="$PATH:/usr/games"
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js

@@ -1,10 +1,11 @@
-// kestrum: a UCI chess engine. Without arguments it runs the UCI command loop.
-#include <csignal>
+// kestrum: a UCI chess engine. Without arguments it runs the UCI command loop, in
+// standard UCI when started as kestrum-uci.
 #include <cstdio>
 #include <cstring>
 
 #include "board/init.h"
 #include "board/perft.h"
+#include "platform/platform.h"
 #include "search/bench.h"
 #include "search/transpositionTable.h"
 #include "uci/dialect.h"
@@ -19,6 +20,8 @@ void printHelp() {
         "Usage:\n"
         "  kestrum                 run the UCI command loop on standard input and output\n"
         "  kestrum --standard-uci  the same, speaking standard UCI as interfaces expect it\n"
+        "  kestrum-uci             the same program under another name: standard UCI with no arguments,\n"
+        "                          for interfaces that take a program path alone\n"
         "  kestrum perft DEPTH [FEN]\n"
         "                          count the leaves of the legal move tree (start position by default)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
@@ -29,8 +32,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that closes our output must not kill the engine; writes then just fail.
-    signal(SIGPIPE, SIG_IGN);
+    platform::startProcess();
     board::InitBoard();
     if (argc > 1) {
         if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
         return 2;
     }
+    if (argc > 0) uci::setDialect(uci::dialectForProgramName(argv[0]));
     search::prepareTranspositionTable();
     uci::StartUCI();
     return 0;

@@ -1,9 +1,8 @@
 #include "search/transpositionTable.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace search {
 
@@ -21,15 +20,9 @@ void clearTranspositionTable() {
 }
 
 void prepareTranspositionTable() {
-#ifdef MADV_HUGEPAGE
-    // Huge pages cover the 2 MB-aligned inside of the table; its two ends keep
-    // ordinary pages. (Aligning the array itself confuses profilers' symbol readers.)
-    constexpr uintptr_t hugePage = 2 * 1024 * 1024;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(transpositionTable);
-    const uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
-    const uintptr_t last = (begin + sizeof transpositionTable) & ~(hugePage - 1);
-    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    // The array itself is not aligned to huge pages (that confuses profilers' symbol
+    // readers): they cover its inside.
+    platform::adviseHugePages(transpositionTable, sizeof transpositionTable);
     std::memset(static_cast<void*>(transpositionTable), 0, sizeof transpositionTable);
 }
 

@@ -1,7 +1,5 @@
 #include "uci/input.h"
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>

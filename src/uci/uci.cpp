@@ -1,13 +1,11 @@
 #include "uci/uci.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "board/parsers.h"
+#include "platform/platform.h"
 #include "search/output.h"
 #include "uci/dialect.h"
 #include "uci/go.h"
@@ -35,12 +33,8 @@ LineReader::Status LineReader::ReadLine(std::string& line, int& errorNumber) {
         }
         line.append(buffer_ + start_, end_ - start_);
         start_ = end_ = 0;
-        const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            errorNumber = errno;
-            return Status::Error;
-        }
+        const long got = platform::readInput(fd_, buffer_, sizeof buffer_, errorNumber);
+        if (got < 0) return Status::Error;
         if (got == 0) {
             if (!keepLastLine_ || line.empty()) return Status::End;
             keepLastLine_ = false;  // the next call reports the end
@@ -97,7 +91,7 @@ namespace {
 void StartUCI() {
     // Interfaces may send "go" before any "position": the start position stands.
     if (standardDialect()) setStartPosition();
-    if (startInputReader(STDIN_FILENO)) {
+    if (startInputReader(platform::standardInput)) {
         for (;;) {
             const InputLine input = nextInputLine();
             if (input.ended) endSession(true, input.text);
@@ -105,7 +99,7 @@ void StartUCI() {
         }
     }
     // No reader thread to be had: read here, and a wait for a search is not cut short.
-    LineReader reader(STDIN_FILENO, standardDialect());
+    LineReader reader(platform::standardInput, standardDialect());
     std::string line;
     for (;;) {
         int errorNumber = 0;

@@ -27,7 +27,8 @@ class LineReader {
 public:
     enum class Status { Line, End, Error };
 
-    // keepLastLine: bytes after the last line feed still make a line at the end.
+    // fd: an input descriptor as platform::readInput takes it. keepLastLine: bytes
+    // after the last line feed still make a line at the end.
     explicit LineReader(int fd, bool keepLastLine = false) : fd_(fd), keepLastLine_(keepLastLine) {}
 
     // Line: line holds the next line without its line feed. End: the input ended;

@@ -1,0 +1,56 @@
+// The platform layer on Linux, macOS and other POSIX systems.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+const std::string_view lineEnd = "\n";
+
+void startProcess() {
+    // A reader that closes our output must not kill the engine; writes then just fail.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+long readInput(int fd, char* buffer, size_t size, int& errorNumber) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return static_cast<long>(got);
+        if (errno == EINTR) continue;
+        errorNumber = errno;
+        return -1;
+    }
+}
+
+bool writeAll(Stream stream, const char* data, size_t size) {
+    const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Huge pages cover the 2 MB-aligned inside of the block; its two ends keep
+    // ordinary pages.
+    constexpr uintptr_t hugePage = 2 * 1024 * 1024;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t last = (begin + size) & ~(hugePage - 1);
+    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace platform
