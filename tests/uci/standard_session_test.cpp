@@ -152,13 +152,17 @@ TEST(UciStandardSession, Table) {
 TEST(UciStandardSession, HugeClockSearchesOn) {
     EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
     engine.SendLine("position startpos\ngo wtime 99999999999999999999 btime 1000");
-    ASSERT_TRUE(isDepthInfo(engine.ReadUntil(isDepthInfo).back()));
+    const Lines first = engine.ReadUntil(isDepthInfo);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(isDepthInfo(first.back()));
     engine.SendLine("isready");
     const Lines before = engine.ReadUntil([](const std::string& l) { return l == "readyok"; });
     ASSERT_EQ(before.back(), "readyok");
     EXPECT_EQ(std::count_if(before.begin(), before.end(), isBestmove), 0) << Join(before);
     engine.SendLine("stop");
-    EXPECT_TRUE(isBestmove(engine.ReadUntil(isBestmove).back()));
+    const Lines answer = engine.ReadUntil(isBestmove);
+    ASSERT_FALSE(answer.empty());
+    EXPECT_TRUE(isBestmove(answer.back()));
     engine.SendLine("quit");
     EXPECT_TRUE(engine.WaitExit().has_value());
 }
