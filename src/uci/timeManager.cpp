@@ -10,6 +10,11 @@ namespace {
 // several times as long as the last, and end well past the plan.
 constexpr int64_t softPercent = 60;
 
+// Milliseconds a clock search never plans to use besides the overhead: under a fast
+// clock the time left settles just above it, so it is what a stall of a loaded
+// machine may cost before a loss on time.
+constexpr int64_t reserveFloor = 100;
+
 // Moves the clock should still last in sudden death: many early, fewer late, never
 // fewer than a middlegame's worth.
 int64_t movesLeft(int gamePly) { return std::clamp<int64_t>(40 - gamePly / 8, 25, 40); }
@@ -21,8 +26,9 @@ TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int ga
     if (left <= 0) return {0, 0};
     increment = std::clamp<int64_t>(increment, 0, left);
     // A reserve that grows with the clock, so that a stall never flags us; before a
-    // control at least a tenth of the clock stays.
-    int64_t reserve = std::min(left / 2, 20 + left / 25);
+    // control at least a tenth of the clock stays. Below its floor only depth 1 is
+    // searched, so that the increment refills the clock.
+    int64_t reserve = std::min(left, reserveFloor + left / 25);
     if (movesToGo == 1 || movesToGo == 2) reserve = std::max(reserve, time / 10);
     const int64_t usable = std::max<int64_t>(left - reserve, 0);
 

@@ -52,12 +52,12 @@ TEST(TimeManager, Figures) {
         TimePlan expected;
     };
     const Case cases[] = {
-        // 9950 after the lag, a reserve of 20 + 9950/25, a fortieth of the rest and
+        // 9950 after the lag, a reserve of 100 + 9950/25, a fortieth of the rest and
         // three quarters of the increment; at most five planned times.
-        {{"10 s + 0.1 s", 10000, 100, 0, 0, 50}, {313, 1565}},
+        {{"10 s + 0.1 s", 10000, 100, 0, 0, 50}, {311, 1555}},
         // Later in the game the clock is shared over fewer moves.
-        {{"10 s + 0.1 s at ply 160", 10000, 100, 0, 160, 50}, {456, 2280}},
-        {{"40 moves in 10 s", 10000, 0, 40, 0, 50}, {238, 1190}},
+        {{"10 s + 0.1 s at ply 160", 10000, 100, 0, 160, 50}, {453, 2265}},
+        {{"40 moves in 10 s", 10000, 0, 40, 0, 50}, {236, 1180}},
         // Before the control a tenth of the clock is kept, and the rest may go.
         {{"the last move before the control", 4000, 0, 1, 78, 50}, {3550, 3550}},
         // Nothing left after the lag: depth 1 alone.
