@@ -35,7 +35,9 @@ TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int ga
     const int64_t horizon = movesToGo > 0 ? std::min<int64_t>(movesToGo, 50) : movesLeft(gamePly);
     const int64_t planned = std::min(usable, usable / horizon + increment / 4 * 3);
     // A hard move may take several planned times, but never the clock.
-    const int64_t hard = planned > usable / 5 ? usable : planned * 5;
+    int64_t hard = planned > usable / 5 ? usable : planned * 5;
+    // With a control ahead one move must not eat the clock of the moves after it.
+    if (movesToGo > 0) hard = std::max(planned, std::min(hard, usable / (horizon + 1) * 2));
     return {planned, hard};
 }
 

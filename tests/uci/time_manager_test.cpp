@@ -57,7 +57,9 @@ TEST(TimeManager, Figures) {
         {{"10 s + 0.1 s", 10000, 100, 0, 0, 50}, {311, 1555}},
         // Later in the game the clock is shared over fewer moves.
         {{"10 s + 0.1 s at ply 160", 10000, 100, 0, 160, 50}, {453, 2265}},
-        {{"40 moves in 10 s", 10000, 0, 40, 0, 50}, {236, 1180}},
+        {{"40 moves in 10 s", 10000, 0, 40, 0, 50}, {236, 460}},
+        // With few moves to go one move may not take the period: at most two shares.
+        {{"10 moves in 30 s", 30000, 0, 10, 0, 50}, {2865, 5208}},
         // Before the control a tenth of the clock is kept, and the rest may go.
         {{"the last move before the control", 4000, 0, 1, 78, 50}, {3550, 3550}},
         // Nothing left after the lag: depth 1 alone.
