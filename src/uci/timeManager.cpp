@@ -13,7 +13,7 @@ constexpr int64_t softPercent = 60;
 // Milliseconds a clock search never plans to use besides the overhead: under a fast
 // clock the time left settles just above it, so it is what a stall of a loaded
 // machine may cost before a loss on time.
-constexpr int64_t reserveFloor = 100;
+constexpr int64_t reserveFloor = 150;
 
 // Moves the clock should still last in sudden death: many early, fewer late, never
 // fewer than a middlegame's worth.

@@ -115,9 +115,9 @@ TEST_F(UciStandardGo, ParseTable) {
 
 TEST_F(UciStandardGo, PlanTable) {
     const int64_t now = 1'000'000;
-    // A 60 s clock at the first move, no lag: planned 1437 ms, at most 7185.
+    // A 60 s clock at the first move, no lag: planned 1436 ms, at most 7180.
     const int64_t clockHard = uci::planMoveTime(60000, 0, 0, 0, 0).hard;
-    ASSERT_EQ(clockHard, 7185);
+    ASSERT_EQ(clockHard, 7180);
     struct Case {
         const char* line;
         int64_t stopTime;        // -1: none

@@ -52,14 +52,14 @@ TEST(TimeManager, Figures) {
         TimePlan expected;
     };
     const Case cases[] = {
-        // 9950 after the lag, a reserve of 100 + 9950/25, a fortieth of the rest and
+        // 9950 after the lag, a reserve of 150 + 9950/25, a fortieth of the rest and
         // three quarters of the increment; at most five planned times.
-        {{"10 s + 0.1 s", 10000, 100, 0, 0, 50}, {311, 1555}},
+        {{"10 s + 0.1 s", 10000, 100, 0, 0, 50}, {310, 1550}},
         // Later in the game the clock is shared over fewer moves.
-        {{"10 s + 0.1 s at ply 160", 10000, 100, 0, 160, 50}, {453, 2265}},
-        {{"40 moves in 10 s", 10000, 0, 40, 0, 50}, {236, 460}},
+        {{"10 s + 0.1 s at ply 160", 10000, 100, 0, 160, 50}, {451, 2255}},
+        {{"40 moves in 10 s", 10000, 0, 40, 0, 50}, {235, 458}},
         // With few moves to go one move may not take the period: at most two shares.
-        {{"10 moves in 30 s", 30000, 0, 10, 0, 50}, {2865, 5208}},
+        {{"10 moves in 30 s", 30000, 0, 10, 0, 50}, {2860, 5200}},
         // Before the control a tenth of the clock is kept, and the rest may go.
         {{"the last move before the control", 4000, 0, 1, 78, 50}, {3550, 3550}},
         // Nothing left after the lag: depth 1 alone.
