@@ -4,7 +4,8 @@
 # Debian package installed, checked and removed, the
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
-# independent referee, and a bounded fuzzing run.
+# independent referee, the builds for other targets under emulators
+# (scripts/test-cross.sh), and a bounded fuzzing run.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh quick      the Release build's tests only
@@ -72,6 +73,9 @@ node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --p
 TSAN_OPTIONS=halt_on_error=1 node tests/e2e/referee.js --engine build-tsan/kestrum --engine-arg --standard-uci \
     --protocol standard --option Ponder=true --movetime 50 --stop-rate 0.3 --ponder-rate 0.7 \
     --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
+
+step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"
+scripts/test-cross.sh
 
 step "Fuzzing (bounded)"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
