@@ -133,17 +133,22 @@ async function main() {
     const at = await s.waitFor(/^bestmove/, from, 'bestmove after stop');
     checkAnswer(s, from, at, KIWIPETE, []);
   });
-  await check('quit during a search ends the process with status 0 while the input stays open', async () => {
+  await check('quit during a search answers it, then ends with status 0 while the input stays open', async () => {
+    const from = s.out.lines.length;
     s.send('position startpos');
     s.send('go infinite');
     await K.sleep(300);
     s.send('quit');
     const { code, signal } = await s.exit('quit');
     expect(code === 0 && signal === null, `exit code ${code} signal ${signal}`);
+    await K.settle(s.closed, 5000);
+    const at = s.out.lines.findIndex((l, i) => i >= from && l.startsWith('bestmove'));
+    expect(at >= 0, 'no bestmove for the search that quit stopped');
+    if (at >= 0) checkAnswer(s, from, at, 'startpos', []);
   });
 
   const t = new Session(command, crlf);
-  await check('the input closed during go infinite ends the process with status 0', async () => {
+  await check('the input closed during go infinite answers the search and ends quietly with status 0', async () => {
     t.send('uci');
     await t.waitFor(/^uciok$/, 0, 'uciok');
     t.send('position startpos');
@@ -153,7 +158,8 @@ async function main() {
     const { code, signal } = await t.exit('the end of input');
     expect(code === 0 && signal === null, `exit code ${code} signal ${signal}`);
     await K.settle(t.closed, 5000);
-    expect(t.err.lines.includes('EOF'), `standard error ${JSON.stringify(t.err.lines)} lacks "EOF"`);
+    expect(t.out.lines.some((l) => l.startsWith('bestmove')), 'no bestmove for the search the end of input stopped');
+    expect(t.err.lines.length === 0, `standard error ${JSON.stringify(t.err.lines)} is not empty`);
   });
 
   K.killAll();
