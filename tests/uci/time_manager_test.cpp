@@ -101,6 +101,9 @@ TEST(TimeManager, Iterations) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(uci::startAnotherIteration(plan, c.elapsed, c.last, c.before), c.start) << c.name;
+    // A clock of 64 bits plans without overflowing (the sanitizers watch this).
+    const TimePlan huge = planMoveTime(std::numeric_limits<int64_t>::max(), 0, 0, 0, 0);
+    EXPECT_TRUE(uci::startAnotherIteration(huge, 1000, 100, 50));
 }
 
 }  // namespace
