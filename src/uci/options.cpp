@@ -30,12 +30,19 @@ std::string joinUntil(const std::vector<std::string>& tokens, size_t first, std:
     return text;
 }
 
-// A spin value held within min..max; a value outside is said, with what was set.
-int64_t spinValue(std::string_view name, const std::string& text, int64_t value, int64_t min, int64_t max) {
-    const int64_t set = std::clamp(value, min, max);
-    if (set != value)
-        reportMessage(std::string(name) + " " + text + " is out of range " + std::to_string(min) + ".." +
-                      std::to_string(max) + ": set to " + std::to_string(set));
+// A spin option's value read from text: none, with a message, for no number; held
+// within min..max, and said so, for a number outside.
+std::optional<int64_t> spinValue(std::string_view name, const std::string& text, int64_t min, int64_t max) {
+    const std::optional<int64_t> value = parseSaturated(text);
+    const std::string range = std::to_string(min) + ".." + std::to_string(max);
+    if (!value) {
+        reportMessage(std::string(name) + " takes a number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", not '" + text + "'");
+        return std::nullopt;
+    }
+    const int64_t set = std::clamp(*value, min, max);
+    if (set != *value) reportMessage(std::string(name) + " " + text + " is out of range " + range + ": set to " +
+                                     std::to_string(set));
     return set;
 }
 
@@ -72,16 +79,9 @@ void setOption(const std::vector<std::string>& tokens) {
         if (v == "true" || v == "false") options.ponder = v == "true";
         else reportMessage("Ponder takes true or false, not '" + value + "'");
     } else if (key == "multipv") {
-        if (const std::optional<int64_t> number = parseSaturated(value))
-            options.multiPV = static_cast<int>(spinValue("MultiPV", value, *number, 1, search::MaxMultiPV));
-        else reportMessage("MultiPV takes a number from 1 to " + std::to_string(search::MaxMultiPV) + ", not '" +
-                           value + "'");
+        if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
     } else if (key == "move overhead") {
-        if (const std::optional<int64_t> number = parseSaturated(value))
-            options.moveOverhead = spinValue("Move Overhead", value, *number, 0, maxMoveOverhead);
-        else
-            reportMessage("Move Overhead takes a number from 0 to " + std::to_string(maxMoveOverhead) + ", not '" +
-                          value + "'");
+        if (const auto set = spinValue("Move Overhead", value, 0, maxMoveOverhead)) options.moveOverhead = *set;
     } else {
         // Interfaces send Hash, Threads and the like unasked: accepted, and said so.
         reportMessage("No such option: " + name);
