@@ -76,7 +76,6 @@ struct Iteration {
     int want;
     bool restricted;
     board::Move fallback;
-    bool hasLegalMove;
 
     int lineCount = 0;
     int16_t rootScore = 0;
@@ -99,7 +98,7 @@ struct Iteration {
             return false;
         }
         rootScore = root.score;
-        if (hasLegalMove) lines[lineCount++] = RootLine{root.move, root.score, root.flag};
+        if (allowedCount > 0) lines[lineCount++] = RootLine{root.move, root.score, root.flag};
         if (want > 1) {
             int others = 0;
             for (int i = 0; i < allowedCount; ++i)
@@ -147,7 +146,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     const bool restricted = allowedCount < legalCount;
     const board::Move fallback = allowedCount > 0 ? allowedMoves[0] : board::Move{};
     SearchResult result{board::Move{}, board::Move{}, legalCount > 0, 0, 0};
-    Iteration iteration{b, allowedCount, want, restricted, fallback, legalCount > 0};
+    Iteration iteration{b, allowedCount, want, restricted, fallback};
 
     rootRecord.rootPly = b.Ply;
     const int maxDepth = std::clamp(limits.maxDepth, 1, MaxSearchDepth);

@@ -67,9 +67,8 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
                               : key == "binc"  ? &request.clock.binc
                                                : nullptr;
         const std::optional<int64_t> value = valueAfter(tokens, i);
-        const bool known = clockField != nullptr || key == "movestogo" || key == "movetime" || key == "depth" ||
-                           key == "nodes" || key == "mate";
-        if (!known || !value) {
+        // The keys without a value were taken above: any other key wants a number.
+        if (!isGoKey(key) || !value) {
             // An unknown word, or a key without a number: the next token is read as a key.
             ++i;
             continue;
