@@ -328,7 +328,10 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
   await t.test('ponder cycle: hit with ponderhit(), miss with stop', async () => {
     await withEngine('standard', async ({ engine, tap }) => {
       await K.within(engine.setoption('Ponder', 'true'), GUARD_MS, 'setoption Ponder');
-      const clocks = { wtime: 8000, btime: 8000, winc: 80, binc: 80 };
+      // A clock long enough that the ponder stays within the planned time: past it the
+      // bestmove would follow ponderhit's readyok at once, in the same chunk, which
+      // node-uci's reader misses.
+      const clocks = { wtime: 60000, btime: 60000, winc: 80, binc: 80 };
       const start = ['e2e4'];
       await K.within(engine.position('startpos', start), GUARD_MS, 'position');
       const first = await K.within(engine.go(clocks), GUARD_MS, 'go with clocks');
