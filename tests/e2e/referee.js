@@ -44,6 +44,40 @@ function moveBudget(remainingMs, incMs, toGo = null) {
   return incMs + remainingMs / (toGo || 60);
 }
 
+// What the standard dialect's time manager allows one clock move, restated here so
+// that the referee checks the engine against the plan, not against itself: the
+// overhead off the clock, a reserve of 150 ms + 1/25 (a tenth before a control),
+// the rest over the moves to go plus 3/4 of the increment, and at most five such
+// shares (two with a control ahead).
+function standardHardMs(timeMs, incMs, toGo, gamePly, overheadMs) {
+  const time = Math.floor(timeMs);
+  const left = time - Math.max(overheadMs, 0);
+  if (left <= 0) return 0;
+  const inc = Math.min(Math.max(incMs, 0), left);
+  let reserve = Math.min(left, 150 + Math.floor(left / 25));
+  if (toGo === 1 || toGo === 2) reserve = Math.max(reserve, Math.floor(time / 10));
+  const usable = Math.max(left - reserve, 0);
+  const horizon = toGo > 0 ? Math.min(toGo, 50) : Math.min(Math.max(40 - Math.floor(gamePly / 8), 25), 40);
+  const planned = Math.min(usable, Math.floor(usable / horizon) + Math.floor(inc / 4) * 3);
+  let hard = planned > Math.floor(usable / 5) ? usable : planned * 5;
+  if (toGo > 0) hard = Math.max(planned, Math.min(hard, Math.floor(usable / (horizon + 1)) * 2));
+  return hard;
+}
+
+// Plies since the game began, as a FEN's move number and side to move say.
+function gamePlyOf(fen) {
+  const fields = fen.split(' ');
+  return Math.max(0, (Number(fields[5]) || 1) - 1) * 2 + (fields[1] === 'b' ? 1 : 0);
+}
+
+// min, 10th percentile, median, 90th percentile and max of a list of numbers.
+function spread(values) {
+  if (!values.length) return null;
+  const v = [...values].sort((a, b) => a - b);
+  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * (v.length - 1) + 0.5))];
+  return { min: v[0], p10: at(0.1), median: at(0.5), p90: at(0.9), max: v[v.length - 1], count: v.length };
+}
+
 // Engines write "bestmove  e2e4", "bestmove e2e4 ponder e7e5", "bestmove 0000"
 // or even a bare "bestmove"; runs of whitespace separate the fields.
 function parseBestmove(line) {
@@ -520,6 +554,12 @@ function engineCommand(opts, seat) {
   };
 }
 
+// The engine's Move Overhead: the one the side sets, else its default of 50 ms.
+function moveOverhead(command) {
+  const set = command.options.filter(([n]) => n.toLowerCase() === 'move overhead').pop();
+  return set ? Number(set[1]) : 50;
+}
+
 function movesPerTc(opts) {
   return opts.movesPerTc || opts.tc.movesPerTc || 0;
 }
@@ -544,6 +584,8 @@ async function playGame(opts, gameIndex, log) {
     failures: [],
     warnings: [],
     slowest: [],
+    hardMoves: [],
+    clockLeft: null,
     tails: null,
     startFen,
     white: seats.w,
@@ -747,6 +789,12 @@ async function playGame(opts, gameIndex, log) {
       const toGo = movesToGo(made[side], perTc);
       const budget = opts.movetimeMs || moveBudget(remaining, incMs, toGo);
       game.slowest.push({ ply, side, elapsed, budget, ratio: elapsed / budget, over: elapsed - budget });
+      // A standard engine's clock move against its own hard maximum (a ponderhit's
+      // time counts from "go ponder", so those are left out).
+      if (!opts.movetimeMs && kind === 'go' && commands[side].protocol === 'standard') {
+        const hard = standardHardMs(remaining, incMs, toGo, gamePlyOf(chess.fen()), moveOverhead(commands[side]));
+        game.hardMoves.push({ seat: seats[side], ply, side, elapsed, hard, over: elapsed - hard });
+      }
 
       let flagged = false;
       if (opts.movetimeMs) {
@@ -817,6 +865,7 @@ async function playGame(opts, gameIndex, log) {
     for (const p of quitProblems) if (p) fail(p.kind, p.message, null);
     for (const e of [engines.w, engines.b]) { e.kill(); await e.exited; }
     game.finalFen = chess.fen();
+    if (!opts.movetimeMs) game.clockLeft = { [seats.w]: clocks.w, [seats.b]: clocks.b };
     if (game.failures.length) {
       game.tails = { white: engines.w.tail.list(), black: engines.b.tail.list() };
     }
@@ -867,6 +916,8 @@ function emptyTally() {
     twoEngines: false,
     worstRatio: null,
     worstOver: null,
+    worstHard: {},
+    clockLeft: {},
   };
 }
 
@@ -887,6 +938,13 @@ function addToTally(t, game) {
     if (game.result === '1/2-1/2') t.match.draws++;
     else if (game.result === '1-0') t.match[aWhite ? 'wins' : 'losses']++;
     else if (game.result === '0-1') t.match[aWhite ? 'losses' : 'wins']++;
+  }
+  for (const m of game.hardMoves) {
+    const w = t.worstHard[m.seat];
+    if (!w || m.over > w.over) t.worstHard[m.seat] = { ...m, game: game.index + 1 };
+  }
+  if (game.clockLeft && game.result !== 'aborted') {
+    for (const [seat, ms] of Object.entries(game.clockLeft)) (t.clockLeft[seat] = t.clockLeft[seat] || []).push(ms);
   }
   for (const s of game.slowest) {
     const where = { game: game.index + 1, ply: s.ply, side: s.side, elapsed: s.elapsed, budget: s.budget };
@@ -945,6 +1003,16 @@ function formatTally(t, pairs = null) {
     const o = t.worstOver;
     lines.push(`most over budget:  ${o.over >= 0 ? '+' : ''}${o.over.toFixed(1)} ms (${o.elapsed.toFixed(1)} ms of ${o.budget.toFixed(1)} ms)` +
       ` game ${o.game} ply ${o.ply} ${side(o.side)}`);
+  }
+  for (const [seat, w] of Object.entries(t.worstHard).sort()) {
+    lines.push(`nearest hard max:  ${seat}: ${w.elapsed.toFixed(1)} ms of its hard maximum ${w.hard} ms` +
+      ` (${w.over >= 0 ? '+' : ''}${w.over.toFixed(1)} ms) game ${w.game} ply ${w.ply} ${side(w.side)}`);
+  }
+  for (const [seat, values] of Object.entries(t.clockLeft).sort()) {
+    const s = spread(values);
+    const f = (x) => `${Math.round(x)}`;
+    lines.push(`clock left at end: ${seat}: min ${f(s.min)} p10 ${f(s.p10)} median ${f(s.median)} p90 ${f(s.p90)}` +
+      ` max ${f(s.max)} ms over ${s.count} games`);
   }
   if (pairs && pairs.sprt) lines.push(formatSprtSummary(pairs));
   const n = failureCount(t);
@@ -1293,6 +1361,8 @@ module.exports = {
   movesToGo,
   applyClock,
   moveBudget,
+  standardHardMs,
+  spread,
   parseBestmove,
   isStrictBestmove,
   eloFromResults,
