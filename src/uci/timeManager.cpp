@@ -42,7 +42,9 @@ TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int ga
 }
 
 bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t lastIteration, int64_t iterationBefore) {
-    if (elapsed >= plan.planned / 100 * softPercent) return false;
+    // In two parts, so that a bullet plan of tens of milliseconds does not round to 0
+    // and a huge one does not overflow.
+    if (elapsed >= plan.planned / 100 * softPercent + plan.planned % 100 * softPercent / 100) return false;
     const int64_t growth = iterationBefore > 0 ? std::clamp<int64_t>(lastIteration / iterationBefore, 2, 12) : 3;
     return elapsed + lastIteration * growth <= plan.hard;
 }

@@ -101,6 +101,11 @@ TEST(TimeManager, Iterations) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(uci::startAnotherIteration(plan, c.elapsed, c.last, c.before), c.start) << c.name;
+    // Under a bullet clock the plan is tens of milliseconds, and its share still counts.
+    const TimePlan bullet = planMoveTime(1000, 10, 0, 20, 50);
+    ASSERT_LT(bullet.planned, 100);
+    EXPECT_TRUE(uci::startAnotherIteration(bullet, 1, 1, 0));
+    EXPECT_FALSE(uci::startAnotherIteration(bullet, bullet.planned * 6 / 10 + 1, 1, 0));
     // A clock of 64 bits plans without overflowing (the sanitizers watch this).
     const TimePlan huge = planMoveTime(std::numeric_limits<int64_t>::max(), 0, 0, 0, 0);
     EXPECT_TRUE(uci::startAnotherIteration(huge, 1000, 100, 50));
