@@ -1,4 +1,5 @@
 // Counter moves: per colour, piece and destination, the last quiet move that caused a cut-off.
+// Each search thread keeps its own.
 #pragma once
 
 #include "board/board.h"
@@ -6,7 +7,7 @@
 namespace search {
 
 // [colour][piece][to]; the piece index is the move's 3-bit field, so 8 rows.
-constinit inline board::Move counterMoves[2][8][64]{};
+constinit inline thread_local board::Move counterMoves[2][8][64]{};
 
 inline bool isCounterMove(board::Color color, board::Move move) {
     return counterMoves[color & 1][move.Piece()][move.To()].SameMove(move);

@@ -1,4 +1,5 @@
 // History counters: 8-bit, raised by depth squared at quiet cut-offs until they reach 200.
+// Each search thread keeps its own.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 namespace search {
 
 // [colour][piece][to], indexed like counterMoves.
-inline uint8_t historyMoves[2][8][64];
+constinit inline thread_local uint8_t historyMoves[2][8][64]{};
 
 inline constexpr unsigned historyMovesLimit = 200;
 

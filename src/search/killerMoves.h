@@ -1,4 +1,5 @@
-// Killer moves: two quiet moves per ply that caused a beta cut-off. Kept for the whole run.
+// Killer moves: two quiet moves per ply that caused a beta cut-off. Kept for the whole run;
+// each search thread keeps its own.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace search {
 inline constexpr int killerMovesMaxPly = 12;
 
 // [ply][slot]: slot 0 is the newer killer, slot 1 the older.
-constinit inline board::Move killerMoves[killerMovesMaxPly][2]{};
+constinit inline thread_local board::Move killerMoves[killerMovesMaxPly][2]{};
 
 inline bool killerPly(int ply) { return ply >= 0 && ply < killerMovesMaxPly; }
 

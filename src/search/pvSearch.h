@@ -22,7 +22,8 @@ struct RootRecord {
     board::Move bestMove{};  // best legal root move so far in this iteration, 0 if none yet
     uint8_t flag = 0;      // kind of the root's result (TTExact, TTLowerBound, TTUpperBound)
 };
-constinit inline RootRecord rootRecord;
+// Per thread: only the driver's thread searches the root.
+constinit inline thread_local RootRecord rootRecord;
 
 int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth);
 

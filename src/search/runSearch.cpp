@@ -7,6 +7,7 @@
 #include "search/pvSearch.h"
 #include "search/quiesce.h"
 #include "search/rootSearch.h"
+#include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
 #include "search/transpositionTable.h"
@@ -72,6 +73,7 @@ namespace {
 // with interrupted then the best fully searched root move, if any.
 struct Iteration {
     board::Board& b;
+    bool split;
     int allowedCount;
     int want;
     bool restricted;
@@ -93,7 +95,7 @@ struct Iteration {
             return true;
         }
         RootIteration root;
-        if (!searchRoot(b, depth, fallback, root)) {
+        if (!searchRoot(b, depth, fallback, root, split)) {
             interrupted = root.move;
             return false;
         }
@@ -146,7 +148,11 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     const bool restricted = allowedCount < legalCount;
     const board::Move fallback = allowedCount > 0 ? allowedMoves[0] : board::Move{};
     SearchResult result{board::Move{}, board::Move{}, legalCount > 0, 0, 0};
-    Iteration iteration{b, allowedCount, want, restricted, fallback};
+    // More threads share the ordinary root's moves; several lines or a restricted
+    // root are searched by this thread alone.
+    const bool split = searchThreads() > 1 && !restricted && want <= 1;
+    if (split) startHelpers(b);
+    Iteration iteration{b, split, allowedCount, want, restricted, fallback};
 
     rootRecord.rootPly = b.Ply;
     const int maxDepth = std::clamp(limits.maxDepth, 1, MaxSearchDepth);
@@ -168,8 +174,9 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         SearchInfo info;
         info.depth = depth;
         info.selDepth = selectiveDepth(b, depth);
-        info.totalNodes = b.Nodes;
-        info.nodes = b.Nodes - startNodes;
+        const int64_t helpers = split ? helperNodes() : 0;
+        info.totalNodes = b.Nodes + helpers;
+        info.nodes = b.Nodes - startNodes + helpers;
         info.timeMs = elapsed;
         info.hashfull = hashfull();
         info.pv = pvLine;
@@ -187,7 +194,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         }
 
         if (!result.hasLegalMove) break;
-        if (Stopped.load(std::memory_order_relaxed) || clockRanOut() || b.Nodes >= nodeLimit) break;
+        if (Stopped.load(std::memory_order_relaxed) || clockRanOut() || b.Nodes + helpers >= nodeLimit) break;
         const int mate = mateMoves(result.score, b.Ply);
         if (limits.mate > 0 && mate > 0 && mate <= limits.mate) break;
         orderByLines(allowedMoves, allowedCount, lines, lineCount);

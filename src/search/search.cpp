@@ -10,6 +10,8 @@
 #include "search/output.h"
 #include "search/pvSearch.h"
 #include "search/rootSearch.h"
+#include "search/searchThreads.h"
+#include "search/splitRoot.h"
 #include "search/stop.h"
 #include "search/transpositionTable.h"
 
@@ -121,12 +123,14 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
     return result;
 }
 
-bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out) {
+bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out, bool split) {
     rootRecord.rootDepth = depth;
     rootRecord.bestMove = board::Move{};
     rootRecord.flag = TTExact;
 
-    out.score = PVSearch(b, -Inf, Inf, static_cast<uint8_t>(depth));
+    // Depth 1 takes microseconds: not worth waking the helpers.
+    const uint8_t rootDepth = static_cast<uint8_t>(depth);
+    out.score = split && depth > 1 ? splitRootSearch(b, rootDepth) : PVSearch(b, -Inf, Inf, rootDepth);
     if (isTimeToStop(b.Nodes)) {
         out.move = rootRecord.bestMove;
         return false;
@@ -174,6 +178,7 @@ void restartSearch() {
 void clearSearchTables() {
     restartSearch();
     clearKillerMoves();
+    clearHelperKillers();
 }
 
 }  // namespace search

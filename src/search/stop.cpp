@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/searchThreads.h"
+
 namespace search {
 
 namespace {
@@ -12,7 +14,8 @@ int64_t nextCheckAfter(int64_t nodes) { return std::min(((nodes >> 11) + 1) << 1
 }  // namespace
 
 bool reachedStopCheck(int64_t nodes) {
-    if (nodes >= nodeLimit) {
+    if (publishedNodes != nullptr) publishedNodes->store(nodes, std::memory_order_relaxed);
+    if (nodeLimit != noNodeLimit && nodes + helperNodes() >= nodeLimit) {
         Stopped.store(true, std::memory_order_relaxed);
         return true;
     }

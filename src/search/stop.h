@@ -25,12 +25,16 @@ inline int64_t nowMillis() {
 
 inline constexpr int64_t noNodeLimit = std::numeric_limits<int64_t>::max();
 
-// Kept by the worker only. The count at which the stop test next looks past the
-// flag: the start of the next block of 2048 nodes, or the node limit when that
-// comes first. One compare on the hot path covers both limits.
-inline int64_t nextStopCheck = 2048;
-// The count at which the search stops; noNodeLimit for none.
-inline int64_t nodeLimit = noNodeLimit;
+// Per search thread. The count at which the stop test next looks past the flag:
+// the start of the next block of 2048 nodes, or the node limit when that comes
+// first. One compare on the hot path covers both limits.
+constinit inline thread_local int64_t nextStopCheck = 2048;
+// The count at which the search stops; noNodeLimit for none. Only the driver's
+// thread has one, and it counts the helpers' published nodes too.
+constinit inline thread_local int64_t nodeLimit = noNodeLimit;
+// A helper thread's own count, published once per block for the driver's node
+// limit and its info lines; nullptr on the driver's thread.
+constinit inline thread_local std::atomic<int64_t>* publishedNodes = nullptr;
 
 // The slow half of the stop test: the node limit, then the clock once per block.
 bool reachedStopCheck(int64_t nodes);

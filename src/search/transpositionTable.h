@@ -1,6 +1,7 @@
 // The transposition table: one directly indexed slot per hash, no buckets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/move.h"
@@ -28,13 +29,46 @@ struct TranspositionTable {
     board::Move BestMove;
 };
 
-extern TranspositionTable transpositionTable[ttSize];
+// A slot as the table stores it: three words, each read and written whole, so that
+// search threads share the table without locks. The first word is the key mixed
+// with the other two: a slot that two writers tore apart reads as another
+// position's, never as a wrong entry of this one.
+struct TTSlot {
+    std::atomic<uint64_t> check;
+    std::atomic<uint64_t> data;  // Age, Depth, Flag, generation, Value from the low byte up
+    std::atomic<uint64_t> move;
+};
+
+extern TTSlot transpositionTable[ttSize];
+// Changes only between searches, while no search thread runs.
 extern uint8_t ttGeneration;
+
+inline uint8_t slotGeneration(uint64_t data) { return static_cast<uint8_t>(data >> 24); }
 
 // The slot of a hash as the search sees it: all zero when an earlier search wrote it.
 inline TranspositionTable ttSlot(uint64_t hash) {
-    const TranspositionTable& entry = transpositionTable[hash % ttSize];
-    return entry.generation == ttGeneration ? entry : TranspositionTable{};
+    const TTSlot& slot = transpositionTable[hash % ttSize];
+    const uint64_t data = slot.data.load(std::memory_order_relaxed);
+    const uint64_t move = slot.move.load(std::memory_order_relaxed);
+    const uint64_t check = slot.check.load(std::memory_order_relaxed);
+    if (slotGeneration(data) != ttGeneration) return TranspositionTable{};
+    return TranspositionTable{check ^ data ^ move,
+                              static_cast<uint8_t>(data),
+                              static_cast<uint8_t>(data >> 8),
+                              static_cast<uint8_t>(data >> 16),
+                              slotGeneration(data),
+                              static_cast<int16_t>(static_cast<uint16_t>(data >> 32)),
+                              board::Move(static_cast<uint32_t>(move))};
+}
+
+inline void storeSlot(uint64_t hash, const TranspositionTable& entry) {
+    const uint64_t data = uint64_t{entry.Age} | uint64_t{entry.Depth} << 8 | uint64_t{entry.Flag} << 16 |
+                          uint64_t{entry.generation} << 24 | uint64_t{static_cast<uint16_t>(entry.Value)} << 32;
+    const uint64_t move = entry.BestMove.Value;
+    TTSlot& slot = transpositionTable[hash % ttSize];
+    slot.check.store(entry.Hash ^ data ^ move, std::memory_order_relaxed);
+    slot.data.store(data, std::memory_order_relaxed);
+    slot.move.store(move, std::memory_order_relaxed);
 }
 
 // A value to return from the node, or NoHashEntry; a usable entry that cannot
@@ -58,7 +92,7 @@ inline int16_t probeHash(uint64_t hash, int16_t alpha, int16_t beta, uint8_t dep
 inline void recordHash(uint64_t hash, int16_t value, uint8_t depth, uint8_t flag, board::Move bestmove, uint8_t age) {
     const TranspositionTable entry = ttSlot(hash);
     if (entry.Depth <= depth && entry.Age <= age)
-        transpositionTable[hash % ttSize] = TranspositionTable{hash, age, depth, flag, ttGeneration, value, bestmove};
+        storeSlot(hash, TranspositionTable{hash, age, depth, flag, ttGeneration, value, bestmove});
 }
 
 // Both read the slot without a key test.
@@ -68,7 +102,8 @@ inline uint8_t GetFlagScore(uint64_t hash) { return ttSlot(hash).Flag; }
 // Permille of the first 1000 slots that the current search has written.
 inline int hashfull() {
     int used = 0;
-    for (uint64_t i = 0; i < 1000; ++i) used += transpositionTable[i].generation == ttGeneration;
+    for (uint64_t i = 0; i < 1000; ++i)
+        used += slotGeneration(transpositionTable[i].data.load(std::memory_order_relaxed)) == ttGeneration;
     return used;
 }
 

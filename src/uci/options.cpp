@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "search/limits.h"
+#include "search/searchThreads.h"
 #include "uci/dialect.h"
 #include "uci/go.h"
 
@@ -56,6 +57,7 @@ std::vector<std::string> optionLines() {
     return {
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max " + std::to_string(search::MaxMultiPV),
+        "option name Threads type spin default 1 min 1 max " + std::to_string(search::MaxSearchThreads),
         "option name Move Overhead type spin default " + std::to_string(defaultMoveOverhead) + " min 0 max " +
             std::to_string(maxMoveOverhead),
     };
@@ -80,10 +82,12 @@ void setOption(const std::vector<std::string>& tokens) {
         else reportMessage("Ponder takes true or false, not '" + value + "'");
     } else if (key == "multipv") {
         if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
+    } else if (key == "threads") {
+        if (const auto set = spinValue("Threads", value, 1, search::MaxSearchThreads)) options.threads = static_cast<int>(*set);
     } else if (key == "move overhead") {
         if (const auto set = spinValue("Move Overhead", value, 0, maxMoveOverhead)) options.moveOverhead = *set;
     } else {
-        // Interfaces send Hash, Threads and the like unasked: accepted, and said so.
+        // Interfaces send Hash and the like unasked: accepted, and said so.
         reportMessage("No such option: " + name);
     }
 }

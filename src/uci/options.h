@@ -12,6 +12,7 @@ struct EngineOptions {
     bool ponder = false;  // offered for interfaces; pondering itself follows "go ponder"
     int multiPV = 1;      // root lines per depth, 1..256
     int64_t moveOverhead = defaultMoveOverhead;  // ms of lag taken off the clock
+    int threads = 1;      // search threads, 1..search::MaxSearchThreads; applied at the next "go"
 };
 
 // Read and written on the command loop's thread only.

@@ -1,6 +1,7 @@
 #include "uci/standardCommands.h"
 
 #include "search/output.h"
+#include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/dialect.h"
@@ -23,8 +24,20 @@ void identifyWithOptions() {
     search::WriteLine("uciok");
 }
 
+// Threads takes effect here, where no search runs: a "setoption" may come during one.
+void applyThreads(int wanted) {
+    static int applied = 1;
+    if (wanted == applied) return;
+    applied = wanted;
+    const int running = search::setSearchThreads(wanted);
+    if (running < wanted)
+        reportMessage("Threads: only " + std::to_string(running) + " of " + std::to_string(wanted) +
+                      " threads could be started");
+}
+
 void go(const std::vector<std::string>& tokens) {
     stopSearch();
+    applyThreads(engineOptions().threads);
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
     const EngineOptions& options = engineOptions();

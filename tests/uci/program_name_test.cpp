@@ -91,6 +91,7 @@ TEST_F(ProgramNameProcess, KestrumUciSpeaksTheStandardDialect) {
     const Lines standard = answer(KESTRUM_BINARY, "--standard-uci", input);
     for (const char* line : {"option name Ponder type check default false",
                              "option name MultiPV type spin default 1 min 1 max 256",
+                             "option name Threads type spin default 1 min 1 max 256",
                              "info string Unknown command: foo", "readyok"}) {
         EXPECT_NE(std::find(standard.begin(), standard.end(), line), standard.end()) << line;
     }

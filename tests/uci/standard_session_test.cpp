@@ -105,10 +105,12 @@ TEST(UciStandardSession, Table) {
         {"searchmoves past an illegal move", "position startpos\ngo depth 4 searchmoves e2e5 a2a3\n", false, 1, start,
          {}, "a2a3", {"info string searchmoves: e2e5 is not a legal move here, skipped"}},
     };
+    // Every session holds alike with helper threads sharing the root's moves.
+    for (const std::string threads : {"", "setoption name Threads value 2\n"})
     for (const Session& s : sessions) {
-        SCOPED_TRACE(s.name);
+        SCOPED_TRACE(std::string(s.name) + (threads.empty() ? "" : ", 2 threads"));
         EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
-        ASSERT_TRUE(engine.Send(s.input));
+        ASSERT_TRUE(engine.Send(threads + s.input));
         Lines lines;
         if (s.endsInput) {
             engine.CloseInput();

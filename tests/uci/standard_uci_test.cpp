@@ -182,6 +182,7 @@ TEST_F(UciStandard, CommandTable) {
     const std::string notFound = board::MoveNotFoundError;
     const Lines identification = {"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                                   "option name MultiPV type spin default 1 min 1 max 256",
+                                  "option name Threads type spin default 1 min 1 max 256",
                                   "option name Move Overhead type spin default 50 min 0 max 5000", "uciok"};
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
@@ -208,7 +209,11 @@ TEST_F(UciStandard, CommandTable) {
         {"Ponder with a bad value", "setoption name Ponder value perhaps",
          {"info string Ponder takes true or false, not 'perhaps'"}},
         {"Hash is not offered", "setoption name Hash value 64", {"info string No such option: Hash"}},
-        {"Threads is not offered", "setoption name Threads value 2", {"info string No such option: Threads"}},
+        {"Threads", "setoption name Threads value 2", {}},
+        {"Threads above the range is clamped", "setoption name Threads value 1000",
+         {"info string Threads 1000 is out of range 1..256: set to 256"}},
+        {"Threads not a number", "setoption name Threads value all",
+         {"info string Threads takes a number from 1 to 256, not 'all'"}},
         {"a name with spaces", "setoption name Clear Hash", {"info string No such option: Clear Hash"}},
         {"setoption without a name", "setoption", {"info string setoption without a name"}},
         {"position accepted silently", "position startpos moves e2e4 e7e5", {}},
@@ -604,12 +609,13 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    ASSERT_GE(lines.size(), 7u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7),
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 8),
               (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                      "option name MultiPV type spin default 1 min 1 max 256",
+                     "option name Threads type spin default 1 min 1 max 256",
                      "option name Move Overhead type spin default 50 min 0 max 5000", "uciok", "readyok"}));
-    for (size_t i = 7; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+    for (size_t i = 8; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
 }
 
 }  // namespace

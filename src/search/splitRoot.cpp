@@ -1,0 +1,132 @@
+#include "search/splitRoot.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "search/pvSearch.h"
+#include "search/scoreMoves.h"
+#include "search/searchThreads.h"
+#include "search/stop.h"
+#include "search/transpositionTable.h"
+#include "search/zeroWindowSearch.h"
+
+namespace search {
+
+namespace {
+
+// The later root moves of one iteration and what they have found. Written by the
+// driver before the helpers start; then the move index, alpha and the best move
+// change under the threads' hands.
+struct SharedRoot {
+    board::MoveList moves;  // best-ordered; the first move is already searched
+    uint8_t childDepth = 0;
+    bool isInCheck = false;
+    std::atomic<int> next{0};
+    std::atomic<int> alpha{0};
+    std::mutex bestMutex;
+    board::Move bestMove{};  // guarded by bestMutex
+};
+
+SharedRoot shared;
+
+// Takes root moves until none is left or the search stops, on any search thread.
+void searchSharedMoves(board::Board& b) {
+    const board::Color color = b.WhiteToMove;
+    for (;;) {
+        const int i = shared.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= shared.moves.Index || Stopped.load(std::memory_order_relaxed)) return;
+        const board::Move move = shared.moves.List[i];
+        // The same choice of window as the root of PVSearch makes, from this thread's tables.
+        const bool isExtended = shared.isInCheck || move.Capture() != board::None ||
+                                move.Promotion() != board::None || isKillerMove(b.Ply, move) > 0 ||
+                                isCounterMove(color, move);
+        b.saveUnMakeInfo();
+        b.MakeMove(move);
+        if (b.IsUnderAttack(b.KingSquare(color), color)) {
+            b.UnMakeMove(move);
+            continue;
+        }
+        const int16_t a = static_cast<int16_t>(shared.alpha.load(std::memory_order_relaxed));
+        int score;
+        if (isExtended) {
+            score = -PVSearch(b, -Inf, static_cast<int16_t>(-a), shared.childDepth);
+        } else {
+            score = -zwSearch(b, static_cast<int16_t>(-a), shared.childDepth);
+            if (score > a) score = -PVSearch(b, -Inf, static_cast<int16_t>(-a), shared.childDepth);
+        }
+        b.UnMakeMove(move);
+        // A stopped child returned 0 without a search: it must not count.
+        if (Stopped.load(std::memory_order_relaxed)) return;
+        std::lock_guard<std::mutex> lock(shared.bestMutex);
+        if (score > shared.alpha.load(std::memory_order_relaxed)) {
+            shared.alpha.store(score, std::memory_order_relaxed);
+            shared.bestMove = move;
+        }
+    }
+}
+
+}  // namespace
+
+int16_t splitRootSearch(board::Board& b, uint8_t depth) {
+    if (isTimeToStop(b.Nodes)) return 0;
+
+    board::Move bestMove{};
+    const int16_t ttValue = probeHash(b.Hash, -Inf, Inf, depth, bestMove, b.HalfmoveClock);
+    if (ttValue != NoHashEntry) return ttValue;
+
+    if (bestMove.IsEmpty() && depth > internalIDminDepth) {
+        for (uint8_t i = 1; i < depth / 2; ++i) PVSearch(b, -Inf, Inf, i);
+        bestMove = GetBestMove(b.Hash);
+    }
+
+    const board::Color color = b.WhiteToMove;
+    const bool isInCheck = b.IsUnderAttack(b.KingSquare(color), color);
+    const uint8_t childDepth = static_cast<uint8_t>(depth - 1);
+
+    board::MoveList& moves = shared.moves;
+    moves.Index = 0;  // the list of the last iteration
+    b.GeneratePseudoMoves(moves);
+    scoreMoves(b, moves, bestMove);
+    // The whole order at once: the scores do not change while the root searches.
+    for (int k = 0; k < moves.Index; ++k) pickMove(moves, k);
+
+    // The first legal move alone, with the full window.
+    int first = 0;
+    int16_t a = -Inf;
+    bool hasLegalMove = false;
+    for (; first < moves.Index && !hasLegalMove; ++first) {
+        const board::Move move = moves.List[first];
+        b.MakeMove(move);
+        if (b.IsUnderAttack(b.KingSquare(color), color)) {
+            b.UnMakeMove(move);
+            continue;
+        }
+        a = static_cast<int16_t>(-PVSearch(b, -Inf, Inf, childDepth));
+        b.UnMakeMove(move);
+        hasLegalMove = true;
+        bestMove = move;
+        rootRecord.bestMove = move;
+    }
+    if (!hasLegalMove) return isInCheck ? static_cast<int16_t>(b.Ply - MateValue) : int16_t{0};
+    if (Stopped.load(std::memory_order_relaxed)) return 0;
+
+    shared.childDepth = childDepth;
+    shared.isInCheck = isInCheck;
+    shared.next.store(first, std::memory_order_relaxed);
+    shared.alpha.store(a, std::memory_order_relaxed);
+    shared.bestMove = bestMove;
+    runOnHelpers(searchSharedMoves);
+    searchSharedMoves(b);
+    waitForHelpers();
+
+    // The first move's window was full, so the root's score is exact, as in PVSearch.
+    a = static_cast<int16_t>(shared.alpha.load(std::memory_order_relaxed));
+    bestMove = shared.bestMove;
+    rootRecord.bestMove = bestMove;
+    if (isTimeToStop(b.Nodes)) return 0;
+    recordHash(b.Hash, a, depth, TTExact, bestMove, b.HalfmoveClock);
+    rootRecord.flag = TTExact;
+    return a;
+}
+
+}  // namespace search
