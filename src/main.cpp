@@ -26,7 +26,13 @@ void printHelp() {
         "                          count the leaves of the legal move tree (start position by default)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
         "  kestrum --help          show this text\n"
-        "  kestrum --version       show the version\n");
+        "  kestrum --version       show the version\n"
+        "\n"
+        "Options of the standard dialect (setoption name NAME value VALUE):\n"
+        "  Ponder                  true or false (default false): offered for interfaces\n"
+        "  MultiPV                 1..256 (default 1): root lines reported per depth\n"
+        "  Threads                 1..256 (default 1): search threads\n"
+        "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n");
 }
 
 }  // namespace

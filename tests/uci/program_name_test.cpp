@@ -127,4 +127,21 @@ TEST_F(ProgramNameProcess, KestrumUciSpeaksTheStandardDialect) {
     EXPECT_EQ(answer(engine, nullptr, input), byDefault);
 }
 
+// --help names every option that "uci" offers, so the two cannot drift apart.
+TEST_F(ProgramNameProcess, HelpNamesEveryOption) {
+    const Lines help = answer(KESTRUM_BINARY, "--help", "");
+    const Lines offered = answer(KESTRUM_BINARY, "--standard-uci", "uci\n");
+    int options = 0;
+    for (const std::string& line : offered) {
+        const size_t type = line.find(" type ");
+        if (line.rfind("option name ", 0) != 0 || type == std::string::npos) continue;
+        ++options;
+        const std::string name = line.substr(12, type - 12);
+        const bool named = std::any_of(help.begin(), help.end(),
+                                       [&](const std::string& h) { return h.rfind("  " + name + " ", 0) == 0; });
+        EXPECT_TRUE(named) << name;
+    }
+    EXPECT_GE(options, 4);
+}
+
 }  // namespace
