@@ -1,5 +1,6 @@
 #include "search/pvSearch.h"
 
+#include "search/pvSplit.h"
 #include "search/quiesce.h"
 #include "search/scoreMoves.h"
 #include "search/stop.h"
@@ -9,6 +10,7 @@
 namespace search {
 
 int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth) {
+    if (splitsHere(alpha, beta, depth)) return splitPVNode(b, depth);
     if (isTimeToStop(b.Nodes)) return 0;
 
     board::Move bestMove{};

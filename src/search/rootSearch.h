@@ -17,9 +17,8 @@ struct RootIteration {
 
 // PVSearch at the root at depth, then the move and kind to report, read from the
 // root's slot when it is the root's, else from the root's own record. false when a
-// limit cut the iteration short. split: the root's moves are shared among the search
-// threads (whose helpers have this root).
-bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out, bool split = false);
+// limit cut the iteration short.
+bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out);
 
 // Whether the stop time (as it stands now, ponderhit included) has passed.
 bool clockRanOut();

@@ -4,6 +4,7 @@
 
 #include "evaluation/weights.h"
 #include "search/principalVariation.h"
+#include "search/pvSplit.h"
 #include "search/pvSearch.h"
 #include "search/quiesce.h"
 #include "search/rootSearch.h"
@@ -73,7 +74,6 @@ namespace {
 // with interrupted then the best fully searched root move, if any.
 struct Iteration {
     board::Board& b;
-    bool split;
     int allowedCount;
     int want;
     bool restricted;
@@ -95,7 +95,7 @@ struct Iteration {
             return true;
         }
         RootIteration root;
-        if (!searchRoot(b, depth, fallback, root, split)) {
+        if (!searchRoot(b, depth, fallback, root)) {
             interrupted = root.move;
             return false;
         }
@@ -148,11 +148,12 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     const bool restricted = allowedCount < legalCount;
     const board::Move fallback = allowedCount > 0 ? allowedMoves[0] : board::Move{};
     SearchResult result{board::Move{}, board::Move{}, legalCount > 0, 0, 0};
-    // More threads share the ordinary root's moves; several lines or a restricted
-    // root are searched by this thread alone.
+    // More threads share the work of the ordinary search; several lines or a
+    // restricted root are searched by this thread alone.
     const bool split = searchThreads() > 1 && !restricted && want <= 1;
-    if (split) startHelpers(b);
-    Iteration iteration{b, split, allowedCount, want, restricted, fallback};
+    if (split) startHelpers();
+    splitting = split;
+    Iteration iteration{b, allowedCount, want, restricted, fallback};
 
     rootRecord.rootPly = b.Ply;
     const int maxDepth = std::clamp(limits.maxDepth, 1, MaxSearchDepth);
@@ -200,6 +201,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         orderByLines(allowedMoves, allowedCount, lines, lineCount);
     }
     rootRecord.rootDepth = -1;
+    splitting = false;
 
     // Nothing completed: the best fully searched move of the cut iteration, else the
     // first allowed move.

@@ -11,7 +11,6 @@
 #include "search/pvSearch.h"
 #include "search/rootSearch.h"
 #include "search/searchThreads.h"
-#include "search/splitRoot.h"
 #include "search/stop.h"
 #include "search/transpositionTable.h"
 
@@ -123,14 +122,12 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
     return result;
 }
 
-bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out, bool split) {
+bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out) {
     rootRecord.rootDepth = depth;
     rootRecord.bestMove = board::Move{};
     rootRecord.flag = TTExact;
 
-    // Depth 1 takes microseconds: not worth waking the helpers.
-    const uint8_t rootDepth = static_cast<uint8_t>(depth);
-    out.score = split && depth > 1 ? splitRootSearch(b, rootDepth) : PVSearch(b, -Inf, Inf, rootDepth);
+    out.score = PVSearch(b, -Inf, Inf, static_cast<uint8_t>(depth));
     if (isTimeToStop(b.Nodes)) {
         out.move = rootRecord.bestMove;
         return false;

@@ -115,9 +115,8 @@ int64_t helperNodes() {
     return sum;
 }
 
-void startHelpers(const board::Board& b) {
+void startHelpers() {
     for (auto& helper : pool.helpers) {
-        helper->board = b;
         helper->board.Nodes = 0;
         helper->nodes.store(0, std::memory_order_relaxed);
         helper->freshTables = true;

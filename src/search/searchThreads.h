@@ -20,9 +20,9 @@ int searchThreads();
 // Nodes the helpers have made in this search, as they last published them.
 int64_t helperNodes();
 
-// The driver, as a search starts: every helper takes the root b, a count of 0 and
-// fresh history and counter moves (and killers after a new game).
-void startHelpers(const board::Board& b);
+// The driver, as a search starts: every helper takes a count of 0 and fresh
+// history and counter moves (and killers after a new game).
+void startHelpers();
 
 // The next startHelpers also empties the helpers' killers.
 void clearHelperKillers();

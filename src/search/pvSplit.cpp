@@ -1,4 +1,4 @@
-#include "search/splitRoot.h"
+#include "search/pvSplit.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,10 +14,11 @@ namespace search {
 
 namespace {
 
-// The later root moves of one iteration and what they have found. Written by the
+// The later moves of the node being split and what they have found. Written by the
 // driver before the helpers start; then the move index, alpha and the best move
 // change under the threads' hands.
-struct SharedRoot {
+struct SharedNode {
+    board::Board board;     // the node's position, for the helpers
     board::MoveList moves;  // best-ordered; the first move is already searched
     uint8_t childDepth = 0;
     bool isInCheck = false;
@@ -27,16 +28,16 @@ struct SharedRoot {
     board::Move bestMove{};  // guarded by bestMutex
 };
 
-SharedRoot shared;
+SharedNode shared;
 
-// Takes root moves until none is left or the search stops, on any search thread.
+// Takes the node's moves until none is left or the search stops, on any search thread.
 void searchSharedMoves(board::Board& b) {
     const board::Color color = b.WhiteToMove;
     for (;;) {
         const int i = shared.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= shared.moves.Index || Stopped.load(std::memory_order_relaxed)) return;
         const board::Move move = shared.moves.List[i];
-        // The same choice of window as the root of PVSearch makes, from this thread's tables.
+        // The same choice of window as PVSearch makes, from this thread's tables.
         const bool isExtended = shared.isInCheck || move.Capture() != board::None ||
                                 move.Promotion() != board::None || isKillerMove(b.Ply, move) > 0 ||
                                 isCounterMove(color, move);
@@ -65,9 +66,17 @@ void searchSharedMoves(board::Board& b) {
     }
 }
 
+// A helper's part: its board goes to the node; its count of nodes stays its own.
+void helpAtNode(board::Board& b) {
+    const int64_t nodes = b.Nodes;
+    b = shared.board;
+    b.Nodes = nodes;
+    searchSharedMoves(b);
+}
+
 }  // namespace
 
-int16_t splitRootSearch(board::Board& b, uint8_t depth) {
+int16_t splitPVNode(board::Board& b, uint8_t depth) {
     if (isTimeToStop(b.Nodes)) return 0;
 
     board::Move bestMove{};
@@ -79,12 +88,14 @@ int16_t splitRootSearch(board::Board& b, uint8_t depth) {
         bestMove = GetBestMove(b.Hash);
     }
 
+    const bool isRoot = b.Ply == rootRecord.rootPly && depth == rootRecord.rootDepth;
     const board::Color color = b.WhiteToMove;
     const bool isInCheck = b.IsUnderAttack(b.KingSquare(color), color);
     const uint8_t childDepth = static_cast<uint8_t>(depth - 1);
 
-    board::MoveList& moves = shared.moves;
-    moves.Index = 0;  // the list of the last iteration
+    // The first move's subtree splits nodes of its own: the shared list is filled
+    // only once it is done.
+    board::MoveList moves;
     b.GeneratePseudoMoves(moves);
     scoreMoves(b, moves, bestMove);
     // The whole order at once: the scores do not change while the root searches.
@@ -105,27 +116,29 @@ int16_t splitRootSearch(board::Board& b, uint8_t depth) {
         b.UnMakeMove(move);
         hasLegalMove = true;
         bestMove = move;
-        rootRecord.bestMove = move;
+        if (isRoot) rootRecord.bestMove = move;
     }
     if (!hasLegalMove) return isInCheck ? static_cast<int16_t>(b.Ply - MateValue) : int16_t{0};
     if (Stopped.load(std::memory_order_relaxed)) return 0;
 
     shared.childDepth = childDepth;
     shared.isInCheck = isInCheck;
+    shared.moves = moves;
     shared.next.store(first, std::memory_order_relaxed);
     shared.alpha.store(a, std::memory_order_relaxed);
     shared.bestMove = bestMove;
-    runOnHelpers(searchSharedMoves);
+    shared.board = b;
+    runOnHelpers(helpAtNode);
     searchSharedMoves(b);
     waitForHelpers();
 
-    // The first move's window was full, so the root's score is exact, as in PVSearch.
+    // The first move's window was full, so the node's score is exact, as in PVSearch.
     a = static_cast<int16_t>(shared.alpha.load(std::memory_order_relaxed));
     bestMove = shared.bestMove;
-    rootRecord.bestMove = bestMove;
+    if (isRoot) rootRecord.bestMove = bestMove;
     if (isTimeToStop(b.Nodes)) return 0;
     recordHash(b.Hash, a, depth, TTExact, bestMove, b.HalfmoveClock);
-    rootRecord.flag = TTExact;
+    if (isRoot) rootRecord.flag = TTExact;
     return a;
 }
 
