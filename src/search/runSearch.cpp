@@ -151,7 +151,10 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     // More threads share the work of the ordinary search; several lines or a
     // restricted root are searched by this thread alone.
     const bool split = searchThreads() > 1 && !restricted && want <= 1;
-    if (split) startHelpers();
+    if (split) {
+        startHelpers();
+        shareNodeLimit(limits.nodes);
+    }
     splitting = split;
     Iteration iteration{b, allowedCount, want, restricted, fallback};
 
@@ -202,6 +205,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     }
     rootRecord.rootDepth = -1;
     splitting = false;
+    if (split) shareNodeLimit(0);
 
     // Nothing completed: the best fully searched move of the cut iteration, else the
     // first allowed move.

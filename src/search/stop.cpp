@@ -14,10 +14,19 @@ int64_t nextCheckAfter(int64_t nodes) { return std::min(((nodes >> 11) + 1) << 1
 }  // namespace
 
 bool reachedStopCheck(int64_t nodes) {
-    if (publishedNodes != nullptr) publishedNodes->store(nodes, std::memory_order_relaxed);
-    if (nodeLimit != noNodeLimit && nodes + helperNodes() >= nodeLimit) {
-        Stopped.store(true, std::memory_order_relaxed);
-        return true;
+    if (publishedNodes != nullptr) {
+        publishedNodes->store(nodes, std::memory_order_relaxed);
+        const int64_t limit = sharedNodeLimit.load(std::memory_order_relaxed);
+        if (limit != noNodeLimit && driverNodes.load(std::memory_order_relaxed) + helperNodes() >= limit) {
+            Stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+    } else if (nodeLimit != noNodeLimit) {
+        if (nodes + helperNodes() >= nodeLimit) {
+            Stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        driverNodes.store(nodes - searchStartNodes, std::memory_order_relaxed);
     }
     nextStopCheck = nextCheckAfter(nodes);
     // Without a stop time the block still moves on, so that a stop time set later
@@ -31,8 +40,14 @@ bool reachedStopCheck(int64_t nodes) {
 }
 
 void startStopChecks(int64_t nodes, int64_t maxNodes) {
+    searchStartNodes = nodes;
     nodeLimit = maxNodes > 0 && nodes <= noNodeLimit - maxNodes ? nodes + maxNodes : noNodeLimit;
     nextStopCheck = nextCheckAfter(nodes);
+}
+
+void shareNodeLimit(int64_t maxNodes) {
+    driverNodes.store(0, std::memory_order_relaxed);
+    sharedNodeLimit.store(maxNodes > 0 ? maxNodes : noNodeLimit, std::memory_order_relaxed);
 }
 
 void resumeStopChecks(int64_t nodes) { nextStopCheck = nextCheckAfter(nodes); }

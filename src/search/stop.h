@@ -32,9 +32,16 @@ constinit inline thread_local int64_t nextStopCheck = 2048;
 // The count at which the search stops; noNodeLimit for none. Only the driver's
 // thread has one, and it counts the helpers' published nodes too.
 constinit inline thread_local int64_t nodeLimit = noNodeLimit;
-// A helper thread's own count, published once per block for the driver's node
-// limit and its info lines; nullptr on the driver's thread.
+// A helper thread's own count, published once per block for the node limit and
+// the driver's info lines; nullptr on the driver's thread.
 constinit inline thread_local std::atomic<int64_t>* publishedNodes = nullptr;
+// A search with helpers counts its node limit over every thread, from the search's
+// start: the helpers test it too, as the driver may sit waiting for them. The
+// driver publishes its own count once per block.
+inline std::atomic<int64_t> sharedNodeLimit{noNodeLimit};
+inline std::atomic<int64_t> driverNodes{0};
+// The driver's count when its search began.
+constinit inline thread_local int64_t searchStartNodes = 0;
 
 // The slow half of the stop test: the node limit, then the clock once per block.
 bool reachedStopCheck(int64_t nodes);
@@ -52,6 +59,10 @@ inline bool isTimeToStop(int64_t nodes) {
 
 // Starts the blocks and the node limit (0: none) from the count a search begins with.
 void startStopChecks(int64_t nodes, int64_t maxNodes);
+
+// The driver of a search with helpers: its node limit (0: none) counts every
+// thread's nodes. shareNodeLimit(0) when the search ends.
+void shareNodeLimit(int64_t maxNodes);
 
 // Worker only: no limit and no clock is looked at until resumeStopChecks; only
 // "stop" (the flag) still ends the search.
