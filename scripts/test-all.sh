@@ -69,10 +69,17 @@ step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit
 node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
     --option Ponder=true --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 \
     --games "${GAMES_STANDARD:-24}" --max-plies 120 --seed 5 --concurrency 2
-# The same traffic against the ThreadSanitizer engine: input thread, stop and ponderhit race the search.
-TSAN_OPTIONS=halt_on_error=1 node tests/e2e/referee.js --engine build-tsan/kestrum --engine-arg --standard-uci \
-    --protocol standard --option Ponder=true --movetime 50 --stop-rate 0.3 --ponder-rate 0.7 \
-    --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
+# Two search threads under a clock: the time manager, helpers and the shared table.
+node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
+    --option Threads=2 --option Ponder=true --ponder-rate 0.5 --tc 2000+20 \
+    --games "${GAMES_THREADS:-6}" --seed 6 --concurrency 1
+# The same traffic against the ThreadSanitizer engine: input thread, stop and ponderhit race the search,
+# with one thread and with helper threads.
+for threads in 1 2; do
+    TSAN_OPTIONS=halt_on_error=1 node tests/e2e/referee.js --engine build-tsan/kestrum --engine-arg --standard-uci \
+        --protocol standard --option Ponder=true --option Threads=$threads --movetime 50 --stop-rate 0.3 \
+        --ponder-rate 0.7 --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
+done
 
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"
 scripts/test-cross.sh

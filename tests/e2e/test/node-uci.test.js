@@ -278,6 +278,34 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
     });
   });
 
+  await t.test('Threads 2: legal moves, a found mate, nodes of both threads, stop', async () => {
+    await withEngine('standard', async ({ engine }) => {
+      await K.within(engine.setoption('Threads', '2'), GUARD_MS, 'setoption Threads 2');
+      for (const p of POSITIONS) {
+        await K.within(engine.position(p.fen, p.moves), GUARD_MS, 'position');
+        const r = await K.within(engine.go({ depth: 6 }), GUARD_MS * 2, `go depth 6 (${p.name})`);
+        assertResultLegal(p.fen, p.moves, r);
+        const lines = r.info.filter((i) => i.pv !== undefined);
+        assert.equal(lines[lines.length - 1].depth, 6, `${p.name}: depth 6 completed`);
+        assert.equal(r.bestmove, lines[lines.length - 1].pv.split(' ')[0], `${p.name}: bestmove is the last line's move`);
+      }
+      await K.within(engine.position('r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1'), GUARD_MS, 'position');
+      const mate = await K.within(engine.go({ depth: 5 }), GUARD_MS, 'go depth 5 (mate in 2)');
+      assert.equal(mate.bestmove, 'd5f6');
+      assert.deepEqual(mate.info.filter((i) => i.score).pop().score, { unit: 'mate', value: 2 });
+      await K.within(engine.position('startpos'), GUARD_MS, 'position');
+      const events = [];
+      engine.goInfinite().on('data', (d) => events.push(d));
+      await K.sleep(300);
+      const stopped = await K.within(engine.stop(), GUARD_MS, 'stop after go infinite');
+      assertResultLegal('startpos', [], stopped);
+      const counts = events.filter((i) => i.nodes !== undefined).map((i) => i.nodes);
+      assert.ok(counts.length > 0, 'info lines with nodes');
+      for (let k = 1; k < counts.length; k++) assert.ok(counts[k] >= counts[k - 1], 'node counts grow with the depths');
+      await K.within(engine.isready(), GUARD_MS, 'isready after stop');
+    });
+  });
+
   await t.test('go movetime, nodes, clocks, movestogo and searchmoves give legal moves', async () => {
     await withEngine('standard', async ({ engine }) => {
       const p = POSITIONS[1];
