@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "uci/strength.h"
 #include "uci/timeManager.h"
 
 namespace uci {
@@ -12,6 +13,8 @@ struct EngineOptions {
     bool ponder = false;  // offered for interfaces; pondering itself follows "go ponder"
     int multiPV = 1;      // root lines per depth, 1..256
     int64_t moveOverhead = defaultMoveOverhead;  // ms of lag taken off the clock
+    bool limitStrength = false;  // play at uciElo instead of full strength
+    int uciElo = fullStrengthElo;
 };
 
 // Read and written on the command loop's thread only.
