@@ -26,7 +26,12 @@ void printHelp() {
         "                          count the leaves of the legal move tree (start position by default)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
         "  kestrum --help          show this text\n"
-        "  kestrum --version       show the version\n");
+        "  kestrum --version       show the version\n"
+        "\n"
+        "Options of the standard dialect (setoption name NAME value VALUE):\n"
+        "  Ponder, MultiPV, Move Overhead\n"
+        "  UCI_LimitStrength       true: play at the level of UCI_Elo instead of full strength\n"
+        "  UCI_Elo                 800..1700, on the scale of Stockfish's UCI_Elo; 1700 is full strength\n");
 }
 
 }  // namespace
