@@ -21,10 +21,12 @@ struct Anchor {
 
 // Levels between two anchors are interpolated (nodes geometrically). The last
 // anchor only gives the slope up to full strength, which has no limit at all.
+// Measured in games at 10 s + 0.1 s: 1350 and up against Stockfish 15.1's own
+// levels, below that a ladder of these levels 150-200 apart (see the README).
 constexpr Anchor anchors[] = {
-    {800, 4000, 3, 4, 200, 80},
-    {1000, 15000, 4, 4, 150, 60},
-    {1200, 60000, 5, 3, 100, 40},
+    {800, 12000, 4, 4, 160, 64},
+    {1000, 30000, 4, 4, 130, 52},
+    {1200, 85000, 5, 3, 95, 38},
     {1400, 250000, 6, 3, 70, 28},
     {1600, 1000000, 7, 2, 40, 18},
     {fullStrengthElo, 3000000, 9, 2, 25, 12},
