@@ -24,8 +24,8 @@ struct Anchor {
 // Measured in games at 10 s + 0.1 s: 1350 and up against Stockfish 15.1's own
 // levels, below that a ladder of these levels 150-200 apart (see the README).
 constexpr Anchor anchors[] = {
-    {800, 12000, 4, 4, 160, 64},
-    {1000, 30000, 4, 4, 130, 52},
+    {800, 17000, 4, 4, 150, 60},
+    {1000, 38000, 4, 4, 125, 50},
     {1200, 85000, 5, 3, 95, 38},
     {1400, 250000, 6, 3, 70, 28},
     {1600, 1000000, 7, 2, 40, 18},
