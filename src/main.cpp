@@ -32,7 +32,9 @@ void printHelp() {
         "  Ponder                  true or false (default false): offered for interfaces\n"
         "  MultiPV                 1..256 (default 1): root lines reported per depth\n"
         "  Threads                 1..256 (default 1): search threads\n"
-        "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n");
+        "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n"
+        "  UCI_LimitStrength       true: play at the level of UCI_Elo instead of full strength\n"
+        "  UCI_Elo                 800..1700, on the scale of Stockfish's UCI_Elo; 1700 is full strength\n");
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ std::optional<int64_t> spinValue(std::string_view name, const std::string& text,
     return set;
 }
 
+std::optional<bool> checkValue(std::string_view name, const std::string& text) {
+    const std::string v = lowered(text);
+    if (v == "true" || v == "false") return v == "true";
+    reportMessage(std::string(name) + " takes true or false, not '" + text + "'");
+    return std::nullopt;
+}
+
 }  // namespace
 
 const EngineOptions& engineOptions() { return options; }
@@ -60,6 +67,9 @@ std::vector<std::string> optionLines() {
         "option name Threads type spin default 1 min 1 max " + std::to_string(search::MaxSearchThreads),
         "option name Move Overhead type spin default " + std::to_string(defaultMoveOverhead) + " min 0 max " +
             std::to_string(maxMoveOverhead),
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default " + std::to_string(fullStrengthElo) + " min " +
+            std::to_string(minStrengthElo) + " max " + std::to_string(fullStrengthElo),
     };
 }
 
@@ -77,9 +87,12 @@ void setOption(const std::vector<std::string>& tokens) {
     const std::string key = lowered(name);
 
     if (key == "ponder") {
-        const std::string v = lowered(value);
-        if (v == "true" || v == "false") options.ponder = v == "true";
-        else reportMessage("Ponder takes true or false, not '" + value + "'");
+        if (const auto set = checkValue("Ponder", value)) options.ponder = *set;
+    } else if (key == "uci_limitstrength") {
+        if (const auto set = checkValue("UCI_LimitStrength", value)) options.limitStrength = *set;
+    } else if (key == "uci_elo") {
+        if (const auto set = spinValue("UCI_Elo", value, minStrengthElo, fullStrengthElo))
+            options.uciElo = static_cast<int>(*set);
     } else if (key == "multipv") {
         if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
     } else if (key == "threads") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "uci/strength.h"
 #include "uci/timeManager.h"
 
 namespace uci {
@@ -13,6 +14,8 @@ struct EngineOptions {
     int multiPV = 1;      // root lines per depth, 1..256
     int64_t moveOverhead = defaultMoveOverhead;  // ms of lag taken off the clock
     int threads = 1;      // search threads, 1..search::MaxSearchThreads; applied at the next "go"
+    bool limitStrength = false;  // play at uciElo instead of full strength
+    int uciElo = fullStrengthElo;
 };
 
 // Read and written on the command loop's thread only.

@@ -41,8 +41,10 @@ void go(const std::vector<std::string>& tokens) {
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
     const EngineOptions& options = engineOptions();
-    startStandardSearch(planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
-                                   standardGamePly(), options.moveOverhead));
+    PlannedSearch planned = planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
+                                       standardGamePly(), options.moveOverhead);
+    if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
+    startStandardSearch(planned);
 }
 
 void newStandardGame() {

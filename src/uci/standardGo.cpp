@@ -111,6 +111,7 @@ PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int mult
     planned.limits.mate = request.mate;
     planned.limits.wholeFirstDepth = true;
     planned.limits.multiPV = std::clamp(multiPV, 1, search::MaxMultiPV);
+    planned.shownLines = planned.limits.multiPV;
     planned.limits.searchMoves = request.searchMoves;
     planned.ponder = request.ponder;
     planned.startedAt = now;
@@ -122,6 +123,11 @@ PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int mult
     const bool limited = budget || request.depth || request.nodes > 0 || request.mate > 0;
     planned.holdBestmove = request.infinite || !limited;
     return planned;
+}
+
+void limitStrength(PlannedSearch& planned, const StrengthLevel& level) {
+    planned.strength = level;
+    applyStrength(level, planned.limits);
 }
 
 }  // namespace uci

@@ -39,4 +39,9 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
 PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now, int gamePly = 0,
                          int64_t overhead = 0);
 
+// A weaker level laid over planned: the tighter of its limits and the interface's
+// win, and the bestmove is chosen among the level's lines. Infinite and ponder
+// searches keep the level too: they end early and hold their bestmove as usual.
+void limitStrength(PlannedSearch& planned, const StrengthLevel& level);
+
 }  // namespace uci

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "search/output.h"
 #include "search/search.h"
@@ -30,8 +31,12 @@ bool inputClosed = false;
 bool holdBestmove = false;
 bool pondering = false;
 
-// Written before a worker starts, read by it: its lines carry "multipv" when > 1.
+// Written before a worker starts, read by it: lines past reportedLines are not
+// printed, and the printed ones carry "multipv" when it is > 1.
 int reportedLines = 1;
+StrengthLevel strength;
+// The worker's alone: the lines of the last completed depth, for a weaker level.
+std::vector<CandidateLine> candidates;
 // Written before a worker starts, then read by it alone (ponderHit reads only the
 // plan and the start, which do not change while it runs).
 bool clockManaged = false;
@@ -76,12 +81,22 @@ void releaseBestmove() {
 }
 
 void reportLine(const search::SearchInfo& info) {
-    search::WriteLine(formatInfo(info, reportedLines > 1));
+    if (!strength.full()) {
+        if (info.multiPV == 1) candidates.clear();
+        candidates.push_back(candidateOf(info));
+    }
+    if (info.multiPV <= reportedLines) search::WriteLine(formatInfo(info, reportedLines > 1));
     manageTime(info);
 }
 
 void runStandard(const search::SearchLimits& limits) {
-    const search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    candidates.clear();
+    search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    const int chosen = chooseLine(candidates, strength, strengthRandom());
+    if (chosen > 0) {
+        result.bestMove = candidates[static_cast<size_t>(chosen)].move;
+        result.ponderMove = candidates[static_cast<size_t>(chosen)].reply;
+    }
     {
         std::unique_lock<std::mutex> lock(stateMutex);
         stateChanged.wait(lock, [] { return !holdBestmove; });
@@ -117,7 +132,8 @@ void startTimedSearch(int64_t stopTime) {
 }
 
 void startStandardSearch(const PlannedSearch& planned) {
-    reportedLines = planned.limits.multiPV;
+    reportedLines = planned.shownLines;
+    strength = planned.strength;
     budgetAfterHit = planned.budgetAfterPonderhit;
     clockManaged = planned.clockManaged;
     timePlan = planned.timePlan;

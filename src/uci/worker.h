@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "search/limits.h"
+#include "uci/strength.h"
 #include "uci/timeManager.h"
 
 namespace uci {
@@ -24,6 +25,10 @@ struct PlannedSearch {
     bool clockManaged = false;
     TimePlan timePlan;
     int64_t startedAt = 0;        // nowMillis at "go"
+    // A weaker level: the lines of the last depth are chosen from, and only the
+    // first shownLines of them are printed (the level may search more).
+    StrengthLevel strength;
+    int shownLines = 1;
 };
 
 // Standard dialect: runs planned on a new worker, which writes its info lines and,

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "board/init.h"
@@ -104,10 +105,12 @@ protected:
         }
     }
 
-    // Reads the search's lines up to its bestmove and checks each one against setup.
-    SearchOutput awaitSearch(const Game& setup) {
+    // Reads the search's lines up to its bestmove and checks each one against setup;
+    // earlier holds lines of the search read before.
+    SearchOutput awaitSearch(const Game& setup, Lines earlier = {}) {
         SearchOutput out;
-        const Lines lines = engine.ReadUntil(isBestmove);
+        Lines lines = std::move(earlier);
+        for (std::string& line : engine.ReadUntil(isBestmove)) lines.push_back(std::move(line));
         if (lines.empty() || !isBestmove(lines.back())) {
             ADD_FAILURE() << "no bestmove; got " << Join(lines);
             return out;
@@ -183,7 +186,9 @@ TEST_F(UciStandard, CommandTable) {
     const Lines identification = {"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                                   "option name MultiPV type spin default 1 min 1 max 256",
                                   "option name Threads type spin default 1 min 1 max 256",
-                                  "option name Move Overhead type spin default 50 min 0 max 5000", "uciok"};
+                                  "option name Move Overhead type spin default 50 min 0 max 5000",
+                                  "option name UCI_LimitStrength type check default false",
+                                  "option name UCI_Elo type spin default 1700 min 800 max 1700", "uciok"};
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
         {"uci with CRLF", "uci\r", identification},
@@ -208,6 +213,17 @@ TEST_F(UciStandard, CommandTable) {
         {"Ponder off", "setoption name Ponder value false", {}},
         {"Ponder with a bad value", "setoption name Ponder value perhaps",
          {"info string Ponder takes true or false, not 'perhaps'"}},
+        {"UCI_LimitStrength on", "setoption name UCI_LimitStrength value true", {}},
+        {"UCI_LimitStrength off, in other case", "setoption name uci_limitstrength value FALSE", {}},
+        {"UCI_LimitStrength with a bad value", "setoption name UCI_LimitStrength value 1",
+         {"info string UCI_LimitStrength takes true or false, not '1'"}},
+        {"UCI_Elo", "setoption name UCI_Elo value 1200", {}},
+        {"UCI_Elo below the range is clamped", "setoption name UCI_Elo value 100",
+         {"info string UCI_Elo 100 is out of range 800..1700: set to 800"}},
+        {"UCI_Elo above the range is clamped", "setoption name UCI_Elo value 3000",
+         {"info string UCI_Elo 3000 is out of range 800..1700: set to 1700"}},
+        {"UCI_Elo not a number", "setoption name UCI_Elo value strong",
+         {"info string UCI_Elo takes a number from 800 to 1700, not 'strong'"}},
         {"Hash is not offered", "setoption name Hash value 64", {"info string No such option: Hash"}},
         {"Threads", "setoption name Threads value 2", {}},
         {"Threads above the range is clamped", "setoption name Threads value 1000",
@@ -609,13 +625,168 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 8),
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 10),
               (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                      "option name MultiPV type spin default 1 min 1 max 256",
                      "option name Threads type spin default 1 min 1 max 256",
-                     "option name Move Overhead type spin default 50 min 0 max 5000", "uciok", "readyok"}));
-    for (size_t i = 8; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+                     "option name Move Overhead type spin default 50 min 0 max 5000",
+                     "option name UCI_LimitStrength type check default false",
+                     "option name UCI_Elo type spin default 1700 min 800 max 1700", "uciok", "readyok"}));
+    for (size_t i = 10; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+}
+
+// The weakest level through the real binary: the answer is one of the last depth's
+// lines (all shown with MultiPV 4, the level's own count), its ponder move that
+// line's second move; the interface's limits still hold; every way of searching
+// still answers.
+TEST_F(UciStandard, LimitedStrengthSearches) {
+    const Game start{startFEN, {}};
+    const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
+    const Game endgame{"8/5k2/8/3K4/8/2P5/8/8 w - - 0 1", {}};
+    struct Case {
+        const char* name;
+        Game setup;
+        std::string go;
+        std::string end = "";   // "stop" or "ponderhit" for searches that wait for one
+        int maxDepth = 0;       // > 0: no info line deeper
+    };
+    const Case cases[] = {
+        {"clock", start, "go wtime 10000 btime 10000 winc 100 binc 100"},
+        {"clock, Black to move", sicilian, "go wtime 10000 btime 10000 winc 100 binc 100"},
+        {"few pieces", endgame, "go wtime 10000 btime 10000"},
+        {"move time", sicilian, "go movetime 100000"},
+        {"the interface's depth", sicilian, "go depth 1", "", 1},
+        {"infinite ends early and waits for stop", start, "go infinite", "stop"},
+        {"bare go", sicilian, "go", "stop"},
+        {"ponder, then ponderhit", sicilian, "go ponder wtime 10000 btime 10000", "ponderhit"},
+        {"ponder, then stop", sicilian, "go ponder wtime 10000 btime 10000", "stop"},
+    };
+    engine.SendLine("setoption name UCI_LimitStrength value true");
+    engine.SendLine("setoption name UCI_Elo value 800");
+    engine.SendLine("setoption name MultiPV value 4");
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            engine.SendLine(c.setup.command());
+            engine.SendLine(c.go);
+            Lines earlier;
+            if (!c.end.empty()) {
+                // The level's node limit may end the search before "isready": its
+                // bestmove still waits.
+                engine.SendLine("isready");
+                earlier = engine.ReadUntil([](const std::string& l) { return l == "readyok"; });
+                ASSERT_FALSE(earlier.empty());
+                ASSERT_EQ(earlier.back(), "readyok");
+                earlier.pop_back();
+                for (const std::string& line : earlier) EXPECT_FALSE(isBestmove(line)) << line;
+                engine.SendLine(c.end);
+            }
+            const SearchOutput out = awaitSearch(c.setup, earlier);
+            ASSERT_FALSE(out.infos.empty());
+            const int lastDepth = out.infos.back().depth;
+            bool found = false;
+            for (const Info& info : out.infos) {
+                if (c.maxDepth > 0) {
+                    EXPECT_LE(info.depth, c.maxDepth);
+                }
+                if (info.depth != lastDepth || info.pv.at(0) != out.best) continue;
+                found = true;
+                EXPECT_EQ(out.ponder, info.pv.size() >= 2 ? info.pv[1] : "") << out.best;
+            }
+            EXPECT_TRUE(found) << out.best << " is not a line of depth " << lastDepth;
+            expectQuiet();
+        }
+    }
+}
+
+// A mate in one is played at the weakest level, every time, even among others.
+TEST_F(UciStandard, LimitedStrengthPlaysAMate) {
+    engine.SendLine("setoption name UCI_LimitStrength value true");
+    engine.SendLine("setoption name UCI_Elo value 800");
+    struct Case {
+        Game setup;
+        std::string mate;
+    };
+    const Case cases[] = {
+        {{"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", {}}, "a1a8"},
+        {{"r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", {}}, "a8a1"},
+        // Scholar's mate, with the queen and bishop pointing at f7.
+        {{"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", {}}, "f3f7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup.command());
+        for (int round = 0; round < 8; ++round) {
+            engine.SendLine("ucinewgame");
+            engine.SendLine(c.setup.command());
+            engine.SendLine("go wtime 10000 btime 10000");
+            EXPECT_EQ(awaitSearch(c.setup).best, c.mate);
+        }
+    }
+    expectQuiet();
+}
+
+// Games differ: the same position at the weakest level is not always answered alike.
+TEST_F(UciStandard, LimitedStrengthVaries) {
+    std::set<std::string> answers;
+    const Game start{startFEN, {}};
+    for (int run = 0; run < 12; ++run) {
+        EngineProcess fresh(KESTRUM_BINARY, "--standard-uci");
+        fresh.SendLine("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 800");
+        fresh.SendLine("position startpos\ngo wtime 10000 btime 10000");
+        const Lines lines = fresh.ReadUntil(isBestmove);
+        ASSERT_FALSE(lines.empty());
+        ASSERT_TRUE(isBestmove(lines.back())) << Join(lines);
+        answers.insert(words(lines.back()).at(1));
+        fresh.CloseInput();
+        ASSERT_TRUE(fresh.WaitExit().has_value());
+    }
+    EXPECT_GT(answers.size(), 1u) << Join(Lines(answers.begin(), answers.end()));
+    for (const std::string& move : answers) EXPECT_TRUE(LegalMoveTexts(startFEN).count(move)) << move;
+}
+
+// Full strength is the plain engine: with UCI_LimitStrength off (whatever UCI_Elo
+// says) or at the top level, the same search node for node, the same lines and move.
+TEST_F(UciStandard, FullStrengthSearchesAsBefore) {
+    const Game setup{startFEN, {"e2e4", "c7c5"}};
+    // The lines without their timing fields, which vary from run to run.
+    auto searched = [&](const std::string& options) {
+        engine.SendLine(options);
+        engine.SendLine("ucinewgame");
+        engine.SendLine(setup.command());
+        engine.SendLine("go depth 6");
+        const Lines lines = engine.ReadUntil(isBestmove);
+        Lines kept;
+        for (const std::string& line : lines) {
+            if (line.rfind("info string ", 0) == 0) continue;
+            const Lines all = words(line);
+            std::string text;
+            for (size_t i = 0; i < all.size(); ++i) {
+                if ((all[i] == "nps" || all[i] == "time") && i + 1 < all.size()) {
+                    ++i;
+                    continue;
+                }
+                text += all[i] + ' ';
+            }
+            kept.push_back(text);
+        }
+        return kept;
+    };
+    const Lines plain = searched("setoption name MultiPV value 1");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(isBestmove(plain.back())) << Join(plain);
+    EXPECT_GT(plain.size(), 6u) << Join(plain);
+    const char* const others[] = {
+        "setoption name UCI_Elo value 800",
+        "setoption name UCI_LimitStrength value false",
+        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1700",
+        "setoption name UCI_Elo value 5000",
+    };
+    for (const char* options : others) {
+        SCOPED_TRACE(options);
+        EXPECT_EQ(searched(options), plain);
+    }
+    expectQuiet();
 }
 
 }  // namespace

@@ -493,4 +493,38 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
       t.diagnostic(`game: ${plies} plies, ${chess.isGameOver() ? 'game over' : 'ply cap'}: ${moves.join(' ')}`);
     });
   });
+
+  await t.test('UCI_LimitStrength and UCI_Elo through setoption: a weak level plays legal moves', async () => {
+    await withEngine('standard', async ({ engine, tap }) => {
+      assert.deepEqual(engine.options.get('UCI_LimitStrength'), { type: 'check', default: false });
+      assert.deepEqual(engine.options.get('UCI_Elo'), { type: 'spin', default: 1700, min: 800, max: 1700 });
+      let from = tap.lines.length;
+      await K.within(engine.setoption('UCI_LimitStrength', 'true'), GUARD_MS, 'setoption UCI_LimitStrength');
+      await K.within(engine.setoption('UCI_Elo', '100'), GUARD_MS, 'setoption UCI_Elo 100');
+      assert.deepEqual(linesSince(tap, from).filter((l) => l.startsWith('info string')),
+        ['info string UCI_Elo 100 is out of range 800..1700: set to 800']);
+      await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
+      const moves = [];
+      const chess = K.chessAt('startpos');
+      const clocks = { wtime: 10000, btime: 10000, winc: 100, binc: 100 };
+      for (let ply = 0; ply < 12 && !chess.isGameOver(); ply++) {
+        await K.within(engine.position('startpos', moves), GUARD_MS, 'position');
+        from = tap.lines.length;
+        const r = await K.within(engine.go(clocks), GUARD_MS, `go at ply ${ply + 1}`);
+        assertResultLegal('startpos', moves, r);
+        // The ponder move is the second move of the chosen line, as printed.
+        const lines = r.info.filter((i) => i.pv !== undefined && i.pv.split(' ')[0] === r.bestmove);
+        if (r.ponder && lines.length > 0) assert.equal(lines.at(-1).pv.split(' ')[1], r.ponder, `ponder of ${r.bestmove}`);
+        chess.move({ from: r.bestmove.slice(0, 2), to: r.bestmove.slice(2, 4), promotion: r.bestmove[4] });
+        moves.push(r.bestmove);
+      }
+      assert.ok(moves.length >= 1);
+      t.diagnostic(`weak game: ${moves.join(' ')}`);
+      // Back to full strength: the bestmove is line 1's move again.
+      await K.within(engine.setoption('UCI_LimitStrength', 'false'), GUARD_MS, 'setoption off');
+      await K.within(engine.position('startpos', moves), GUARD_MS, 'position');
+      const full = await K.within(engine.go({ depth: 4 }), GUARD_MS, 'go depth 4 at full strength');
+      assert.equal(full.bestmove, full.info.filter((i) => i.pv !== undefined).at(-1).pv.split(' ')[0]);
+    });
+  });
 });
