@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "search/pvSearch.h"
+#include "search/searchThreads.h"
 #include "search/stop.h"
 #include "search/transpositionTable.h"
 #include "search_fixture.h"
@@ -397,28 +398,37 @@ TEST_F(RunSearchTest, InterruptedRootAnswersOnlyASearchedMove) {
     }
 }
 
+// With helper threads too: the stop ends every one of them.
 TEST_F(RunSearchTest, StopAndPonderhitFromAnotherThread) {
     enum class Action { Stop, StopTimeNow };
-    for (Action action : {Action::Stop, Action::StopTimeNow}) {
-        clearSearchTables();
-        static std::atomic<int> infos;
-        infos = 0;
-        Board b = FromFEN(StartFEN);
-        prepareSearch();
-        SearchResult result{};
-        // No limit at all, as "go infinite" or "go ponder" starts it.
-        std::thread worker([&] { result = RunSearch(b, SearchLimits{}, [](const SearchInfo&) { ++infos; }); });
-        // Hang guard only: a line comes out within milliseconds.
-        for (int i = 0; i < 60000 && infos == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (action == Action::Stop) requestStop();
-        else setStopTime(nowMillis());
-        worker.join();
-        EXPECT_GT(infos.load(), 0);
-        EXPECT_GE(result.completedDepth, 1);
-        EXPECT_LT(result.completedDepth, MaxSearchDepth);
-        EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
-        restartSearch();
+    for (int threads : {1, 3}) {
+        ASSERT_EQ(setSearchThreads(threads), threads);
+        // Depth 3 is the first that splits among threads.
+        const int stopAfter = threads > 1 ? 3 : 1;
+        for (Action action : {Action::Stop, Action::StopTimeNow}) {
+            SCOPED_TRACE(threads);
+            clearSearchTables();
+            static std::atomic<int> infos;
+            infos = 0;
+            Board b = FromFEN(StartFEN);
+            prepareSearch();
+            SearchResult result{};
+            // No limit at all, as "go infinite" or "go ponder" starts it.
+            std::thread worker([&] { result = RunSearch(b, SearchLimits{}, [](const SearchInfo&) { ++infos; }); });
+            // Hang guard only: these depths end within milliseconds.
+            for (int i = 0; i < 60000 && infos < stopAfter; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (action == Action::Stop) requestStop();
+            else setStopTime(nowMillis());
+            worker.join();
+            waitForHelpers();  // returns at once: every helper is idle again
+            EXPECT_GT(infos.load(), 0);
+            EXPECT_GE(result.completedDepth, stopAfter);
+            EXPECT_LT(result.completedDepth, MaxSearchDepth);
+            EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
+            restartSearch();
+        }
     }
+    setSearchThreads(1);
 }
 
 TEST_F(RunSearchTest, PrepareSearchForgetsALateStop) {

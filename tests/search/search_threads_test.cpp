@@ -1,9 +1,7 @@
 // Searches with helper threads: the answers a search must give whatever the split,
-// every thread's nodes counted, every limit ending all threads, and one thread
-// searching exactly as before once the helpers are gone.
-#include <atomic>
-#include <chrono>
-#include <thread>
+// every thread's nodes counted, the node limit over all threads, and one thread
+// searching exactly as before once the helpers are gone. (Stop and ponderhit from
+// another thread: runSearch_test.)
 
 #include "search/searchThreads.h"
 #include "search/stop.h"
@@ -108,30 +106,6 @@ TEST_F(SearchThreadsTest, NodeLimitCountsEveryThread) {
         EXPECT_GE(total, limit);
         // Each thread runs on for at most a block of 2048 nodes before it sees the count or the stop.
         EXPECT_LT(total, limit + 3 * 2048) << limit;
-    }
-}
-
-TEST_F(SearchThreadsTest, StopEndsEveryThread) {
-    ASSERT_EQ(setSearchThreads(3), 3);
-    enum class Action { Stop, StopTimeNow };
-    for (Action action : {Action::Stop, Action::StopTimeNow}) {
-        clearSearchTables();
-        static std::atomic<int> infos;
-        infos = 0;
-        Board b = FromFEN(StartFEN);
-        prepareSearch();
-        SearchResult result{};
-        std::thread worker([&] { result = RunSearch(b, SearchLimits{}, [](const SearchInfo&) { ++infos; }); });
-        // Hang guard only: depth 3, the first that splits, ends within milliseconds.
-        for (int i = 0; i < 60000 && infos < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (action == Action::Stop) requestStop();
-        else setStopTime(nowMillis());
-        worker.join();
-        waitForHelpers();  // returns at once: every helper is idle again
-        EXPECT_GE(result.completedDepth, 3);
-        EXPECT_LT(result.completedDepth, MaxSearchDepth);
-        EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
-        restartSearch();
     }
 }
 
