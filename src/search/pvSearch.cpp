@@ -42,8 +42,7 @@ int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth) {
     for (int k = 0; k < moves.Index; ++k) {
         pickMove(moves, k);
         const board::Move move = moves.List[k];
-        const bool isExtended = isInCheck || move.Capture() != board::None || move.Promotion() != board::None ||
-                                isKillerMove(b.Ply, move) > 0 || isCounterMove(color, move);
+        const bool isExtended = searchedWithFullWindow(b, move, isInCheck, color);
 
         b.MakeMove(move);
         if (b.IsUnderAttack(b.KingSquare(color), color)) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/counterMoves.h"
+#include "search/killerMoves.h"
 
 namespace search {
 
@@ -26,5 +28,13 @@ struct RootRecord {
 constinit inline thread_local RootRecord rootRecord;
 
 int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth);
+
+// Whether a later move of a PV node is searched with the node's own window rather
+// than tested with a zero window first: in check, captures, promotions, killers and
+// counter moves.
+inline bool searchedWithFullWindow(const board::Board& b, board::Move move, bool isInCheck, board::Color color) {
+    return isInCheck || move.Capture() != board::None || move.Promotion() != board::None ||
+           isKillerMove(b.Ply, move) > 0 || isCounterMove(color, move);
+}
 
 }  // namespace search

@@ -38,9 +38,7 @@ void searchSharedMoves(board::Board& b) {
         if (i >= shared.moves.Index || Stopped.load(std::memory_order_relaxed)) return;
         const board::Move move = shared.moves.List[i];
         // The same choice of window as PVSearch makes, from this thread's tables.
-        const bool isExtended = shared.isInCheck || move.Capture() != board::None ||
-                                move.Promotion() != board::None || isKillerMove(b.Ply, move) > 0 ||
-                                isCounterMove(color, move);
+        const bool isExtended = searchedWithFullWindow(b, move, shared.isInCheck, color);
         b.saveUnMakeInfo();
         b.MakeMove(move);
         if (b.IsUnderAttack(b.KingSquare(color), color)) {
