@@ -53,7 +53,8 @@ struct SearchInfo {
     int pvLength = 0;
 };
 
-// Called on the search worker once per line of every completed iteration.
+// Called on the search worker once per line of every completed iteration, and once
+// more when a cut iteration found a better move than the last completed one.
 using InfoSink = void (*)(const SearchInfo& info);
 
 }  // namespace search

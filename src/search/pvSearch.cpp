@@ -84,7 +84,11 @@ int16_t PVSearch(board::Board& b, int16_t alpha, int16_t beta, uint8_t depth) {
         if (score > bestScore) {
             bestMove = move;
             bestScore = score;
-            if (isRoot) rootRecord.bestMove = move;
+            if (isRoot) {
+                rootRecord.bestMove = move;
+                rootRecord.bestScore = static_cast<int16_t>(score);
+                rootRecord.overtook = hasLegalMove;
+            }
         }
         bSearchPv = false;
         hasLegalMove = true;

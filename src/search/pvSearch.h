@@ -23,6 +23,8 @@ struct RootRecord {
     int rootDepth = -1;    // -1: no driver search runs
     board::Move bestMove{};  // best legal root move so far in this iteration, 0 if none yet
     uint8_t flag = 0;      // kind of the root's result (TTExact, TTLowerBound, TTUpperBound)
+    int16_t bestScore = 0;   // bestMove's score once it is searched to the end
+    bool overtook = false;   // bestMove came after the first move and beat it, both searched to the end
 };
 // Per thread: only the driver's thread searches the root.
 constinit inline thread_local RootRecord rootRecord;

@@ -118,6 +118,11 @@ int16_t splitPVNode(board::Board& b, uint8_t depth) {
     }
     if (!hasLegalMove) return isInCheck ? static_cast<int16_t>(b.Ply - MateValue) : int16_t{0};
     if (Stopped.load(std::memory_order_relaxed)) return 0;
+    const board::Move firstMove = bestMove;
+    if (isRoot) {
+        rootRecord.bestScore = a;
+        rootRecord.overtook = false;
+    }
 
     shared.childDepth = childDepth;
     shared.isInCheck = isInCheck;
@@ -133,7 +138,11 @@ int16_t splitPVNode(board::Board& b, uint8_t depth) {
     // The first move's window was full, so the node's score is exact, as in PVSearch.
     a = static_cast<int16_t>(shared.alpha.load(std::memory_order_relaxed));
     bestMove = shared.bestMove;
-    if (isRoot) rootRecord.bestMove = bestMove;
+    if (isRoot) {
+        rootRecord.bestMove = bestMove;
+        rootRecord.bestScore = a;
+        rootRecord.overtook = !bestMove.SameMove(firstMove);
+    }
     if (isTimeToStop(b.Nodes)) return 0;
     recordHash(b.Hash, a, depth, TTExact, bestMove, b.HalfmoveClock);
     if (isRoot) rootRecord.flag = TTExact;

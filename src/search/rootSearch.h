@@ -13,6 +13,9 @@ struct RootIteration {
     int16_t score = 0;
     board::Move move{};  // the move to answer with; when cut short, the best fully searched move or 0
     uint8_t flag = 0;    // kind of score (TTExact, TTLowerBound, TTUpperBound)
+    // Cut short only: move came after the first root move and beat it, both searched
+    // to the end; score is then move's.
+    bool overtook = false;
 };
 
 // PVSearch at the root at depth, then the move and kind to report, read from the

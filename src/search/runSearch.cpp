@@ -57,6 +57,19 @@ int16_t selectiveDepth(const board::Board& b, int depth) {
     return static_cast<int16_t>(std::max(depth, deepestPly - b.Ply));
 }
 
+// What every line of a depth reports besides its own move, score and bound.
+SearchInfo progress(const board::Board& b, int depth, int64_t startNodes, int64_t helpers, int64_t elapsed) {
+    SearchInfo info;
+    info.depth = depth;
+    info.selDepth = selectiveDepth(b, depth);
+    info.totalNodes = b.Nodes + helpers;
+    info.nodes = b.Nodes - startNodes + helpers;
+    info.timeMs = elapsed;
+    info.hashfull = hashfull();
+    info.pv = pvLine;
+    return info;
+}
+
 }  // namespace
 
 int mateMoves(int16_t score, int rootPly) {
@@ -82,6 +95,11 @@ struct Iteration {
     int lineCount = 0;
     int16_t rootScore = 0;
     board::Move interrupted{};
+    // The ordinary root search cut short: whether interrupted beat the first root
+    // move, both searched to the end, and at which depth with which score.
+    bool overtook = false;
+    int cutDepth = 0;
+    int16_t cutScore = 0;
 
     bool run(int depth) {
         lineCount = 0;
@@ -97,6 +115,9 @@ struct Iteration {
         RootIteration root;
         if (!searchRoot(b, depth, fallback, root)) {
             interrupted = root.move;
+            overtook = root.overtook;
+            cutDepth = depth;
+            cutScore = root.score;
             return false;
         }
         rootScore = root.score;
@@ -175,15 +196,8 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         result.score = lineCount > 0 ? lines[0].score : rootScore;
         result.ponderMove = board::Move{};
 
-        SearchInfo info;
-        info.depth = depth;
-        info.selDepth = selectiveDepth(b, depth);
         const int64_t helpers = split ? helperNodes() : 0;
-        info.totalNodes = b.Nodes + helpers;
-        info.nodes = b.Nodes - startNodes + helpers;
-        info.timeMs = elapsed;
-        info.hashfull = hashfull();
-        info.pv = pvLine;
+        SearchInfo info = progress(b, depth, startNodes, helpers, elapsed);
         // No legal move: one line, without moves, with the mate or stalemate score.
         const int reported = std::max(lineCount, 1);
         for (int k = 0; k < reported; ++k) {
@@ -206,6 +220,21 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     rootRecord.rootDepth = -1;
     splitting = false;
     if (split) shareNodeLimit(0);
+
+    // A root move that beat the first one a depth deeper than the last completed
+    // depth answers instead: the first move was that depth's best.
+    if (result.completedDepth > 0 && iteration.overtook && listed(allowedMoves, allowedCount, iteration.interrupted)) {
+        result.bestMove = iteration.interrupted;
+        result.score = iteration.cutScore;
+        SearchInfo info = progress(b, iteration.cutDepth, startNodes, split ? helperNodes() : 0, nowMillis() - startTime);
+        info.score = result.score;
+        // The moves after it were not all searched.
+        info.bound = TTLowerBound;
+        info.mateMoves = mateMoves(result.score, b.Ply);
+        info.pvLength = principalVariation(b, result.bestMove, iteration.cutDepth, pvLine);
+        result.ponderMove = info.pvLength >= 2 ? pvLine[1] : board::Move{};
+        if (sink != nullptr) sink(info);
+    }
 
     // Nothing completed: the best fully searched move of the cut iteration, else the
     // first allowed move.

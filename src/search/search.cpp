@@ -126,10 +126,13 @@ bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration&
     rootRecord.rootDepth = depth;
     rootRecord.bestMove = board::Move{};
     rootRecord.flag = TTExact;
+    rootRecord.overtook = false;
 
     out.score = PVSearch(b, -Inf, Inf, static_cast<uint8_t>(depth));
     if (isTimeToStop(b.Nodes)) {
         out.move = rootRecord.bestMove;
+        out.overtook = rootRecord.overtook;
+        if (out.overtook) out.score = rootRecord.bestScore;
         return false;
     }
     // The root's slot may hold another position that won it; then the root's own

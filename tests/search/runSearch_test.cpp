@@ -354,7 +354,10 @@ TEST_F(RunSearchTest, NodeLimitEndsTheSearch) {
         // open node trying its remaining moves once, far fewer than one more block.
         EXPECT_GE(b.Nodes - 777, limit);
         EXPECT_LT(b.Nodes - 777, limit + 2048) << limit;
-        for (const Line& line : reported()) EXPECT_LE(line.info.nodes, limit);
+        // Completed depths lie within the limit; a line of the cut depth reports what
+        // was searched up to the stop.
+        for (const Line& line : reported())
+            EXPECT_LE(line.info.nodes, line.info.bound == TTLowerBound ? limit + 2048 : limit);
 
         // The same limit gives the same search.
         clearSearchTables();
@@ -444,4 +447,59 @@ TEST_F(RunSearchTest, PrepareSearchForgetsALateStop) {
     prepareSearch();
     const SearchResult fresh = RunSearch(b, depthLimit(3), nullptr);
     EXPECT_EQ(fresh.completedDepth, 3);
+}
+
+// A node limit that cuts depth d short after a later root move beat the first one
+// in full: that move, depth d's best, answers instead of depth d - 1's, with one more
+// line for it. Where depth d keeps d - 1's best, no move beat the first and the answer
+// and the lines are those of depth d - 1.
+TEST_F(RunSearchTest, CutDepthAnswersWithAMoveThatBeatTheFirst) {
+    const struct {
+        const char* fen;
+        int depth;
+        bool changes;  // whether depth's best differs from the one before
+    } cases[] = {
+        {"rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", 6, true},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 5, true},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 6, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 5, false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.fen) + " depth " + std::to_string(c.depth);
+        clearSearchTables();
+        reported().clear();
+        Board full = FromFEN(c.fen);
+        const SearchResult whole = RunSearch(full, depthLimit(c.depth), keepInfo);
+        const std::vector<Line> before = linesOfDepth(c.depth - 1), deepest = linesOfDepth(c.depth);
+        ASSERT_EQ(before.size(), 1u) << name;
+        ASSERT_EQ(deepest.size(), 1u) << name;
+        ASSERT_EQ(!before[0].pv[0].SameMove(deepest[0].pv[0]), c.changes) << name << ": the fixture no longer holds";
+
+        // Cut a few thousand nodes before depth d would end.
+        clearSearchTables();
+        reported().clear();
+        Board b = FromFEN(c.fen);
+        SearchLimits limits;
+        limits.nodes = deepest[0].info.nodes - 3000;
+        const SearchResult cut = RunSearch(b, limits, keepInfo);
+        ASSERT_EQ(cut.completedDepth, c.depth - 1) << name;
+        const Line& last = reported().back();
+        if (c.changes) {
+            EXPECT_EQ(cut.bestMove.MoveToString(), whole.bestMove.MoveToString()) << name;
+            EXPECT_EQ(cut.score, whole.score) << name;
+            EXPECT_EQ(last.info.depth, c.depth) << name;
+            EXPECT_EQ(last.info.bound, TTLowerBound) << name;
+            EXPECT_EQ(last.info.score, whole.score) << name;
+            EXPECT_GE(last.info.nodes, limits.nodes) << name;
+        } else {
+            EXPECT_EQ(cut.bestMove.MoveToString(), before[0].pv[0].MoveToString()) << name;
+            EXPECT_EQ(last.info.depth, c.depth - 1) << name;
+            EXPECT_EQ(last.info.bound, TTExact) << name;
+        }
+        // The answer leads the last line, and its ponder move follows it there.
+        ASSERT_GE(last.pv.size(), 2u) << name;
+        EXPECT_TRUE(last.pv[0].SameMove(cut.bestMove)) << name;
+        EXPECT_TRUE(last.pv[1].SameMove(cut.ponderMove)) << name;
+        playLegalLine(b, last.pv);
+    }
 }
