@@ -31,6 +31,13 @@ inline void saveKillerMove(int16_t ply, board::Move move) {
     killerMoves[ply][0] = move;
 }
 
+// This thread's killers.
 void clearKillerMoves();
+
+// Every search runs on a thread of its own, yet the killers are kept for the whole
+// run: a search takes up the killers the last one put away, and puts its own away
+// when it ends.
+void takeUpKillerMoves();
+void putAwayKillerMoves();
 
 }  // namespace search

@@ -156,6 +156,7 @@ struct Iteration {
 }  // namespace
 
 SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sink) {
+    takeUpKillerMoves();
     const int64_t startTime = nowMillis();
     const int64_t startNodes = b.Nodes;
     // A search without a stop time keeps the one a ponderhit may already have set.
@@ -218,6 +219,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
         orderByLines(allowedMoves, allowedCount, lines, lineCount);
     }
     rootRecord.rootDepth = -1;
+    putAwayKillerMoves();
     splitting = false;
     if (split) shareNodeLimit(0);
 

@@ -80,6 +80,7 @@ bool isLegalMove(const board::Board& b, board::Move move) {
 }
 
 SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, LineSink sink) {
+    takeUpKillerMoves();
     const int64_t startTime = nowMillis();
     StopTime.store(stopTime, std::memory_order_relaxed);
     startClockBlocks(b.Nodes);
@@ -116,6 +117,7 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
         if (clockRanOut()) break;
     }
     rootRecord.rootDepth = -1;
+    putAwayKillerMoves();
 
     // Nothing completed: the interrupted root's best so far, else the first legal move.
     if (result.completedDepth == 0) result.bestMove = isLegalMove(b, interrupted) ? interrupted : fallback;
@@ -178,6 +180,7 @@ void restartSearch() {
 void clearSearchTables() {
     restartSearch();
     clearKillerMoves();
+    putAwayKillerMoves();
     clearHelperKillers();
 }
 

@@ -1,3 +1,6 @@
+#include <functional>
+#include <thread>
+
 #include "search/counterMoves.h"
 #include "search/historyMoves.h"
 #include "search/killerMoves.h"
@@ -294,6 +297,7 @@ TEST_F(SearchDriver, TimedSearchReportsAndResets) {
     b.Ply = 100;  // beyond the killer plies: the search neither reads nor writes them
     const Move killer = NewMove(Knight, B1, C3, None, None, QuietMoves);
     killerMoves[0][0] = killer;
+    putAwayKillerMoves();  // as an earlier search leaves its killers
     const std::vector<std::string> lines = CaptureSearch(b, nowMillis() + 150);
     ASSERT_FALSE(lines.empty());
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -329,3 +333,51 @@ TEST_F(SearchDriver, TimeIsCheckedAfterEveryIteration) {
     EXPECT_TRUE(IsLegalText(b, bestMoveText(lines.back()))) << lines.back();
 }
 
+
+// Every search of a game runs on a thread of its own, yet the killers one search
+// leaves order the next, as when all of them ran on one thread; a new game (the
+// tables cleared) forgets them. Both drivers, so both dialects.
+TEST_F(SearchDriver, KillersOutliveTheSearchThread) {
+    const char* first = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* second = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    using Driver = std::function<void(Board&)>;
+    const struct {
+        const char* name;
+        Driver search;
+    } drivers[] = {
+        {"the default dialect's", [](Board& b) { RunIterations(b, -1, 5, nullptr); }},
+        {"the standard dialect's",
+         [](Board& b) {
+             SearchLimits limits;
+             limits.maxDepth = 5;
+             RunSearch(b, limits, nullptr);
+         }},
+    };
+    for (const auto& driver : drivers) {
+        // As the worker does: search, then reset for the next search.
+        auto searchOn = [&](const char* fen) {
+            Board b = FromFEN(fen);
+            driver.search(b);
+            restartSearch();
+            return b.Nodes;
+        };
+        auto onItsOwnThread = [&](const char* fen) {
+            int64_t nodes = 0;
+            std::thread([&] { nodes = searchOn(fen); }).join();
+            return nodes;
+        };
+
+        clearSearchTables();
+        searchOn(first);
+        const int64_t oneThread = searchOn(second);
+        clearSearchTables();
+        const int64_t fresh = searchOn(second);
+        ASSERT_NE(oneThread, fresh) << driver.name << ": the first search's killers no longer change the second";
+
+        clearSearchTables();
+        onItsOwnThread(first);
+        EXPECT_EQ(onItsOwnThread(second), oneThread) << driver.name;
+        clearSearchTables();
+        EXPECT_EQ(onItsOwnThread(second), fresh) << driver.name;
+    }
+}
