@@ -13,8 +13,12 @@ board::Move keptKillers[killerMovesMaxPly][2]{};
 
 void clearKillerMoves() { std::fill(&killerMoves[0][0], &killerMoves[0][0] + killerMovesMaxPly * 2, board::Move{}); }
 
-void takeUpKillerMoves() { std::copy(&keptKillers[0][0], &keptKillers[0][0] + killerMovesMaxPly * 2, &killerMoves[0][0]); }
+void takeUpKillerMoves() {
+    std::copy(&keptKillers[0][0], &keptKillers[0][0] + killerMovesMaxPly * 2, &killerMoves[0][0]);
+}
 
-void putAwayKillerMoves() { std::copy(&killerMoves[0][0], &killerMoves[0][0] + killerMovesMaxPly * 2, &keptKillers[0][0]); }
+void putAwayKillerMoves() {
+    std::copy(&killerMoves[0][0], &killerMoves[0][0] + killerMovesMaxPly * 2, &keptKillers[0][0]);
+}
 
 }  // namespace search

@@ -228,7 +228,8 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     if (result.completedDepth > 0 && iteration.overtook && listed(allowedMoves, allowedCount, iteration.interrupted)) {
         result.bestMove = iteration.interrupted;
         result.score = iteration.cutScore;
-        SearchInfo info = progress(b, iteration.cutDepth, startNodes, split ? helperNodes() : 0, nowMillis() - startTime);
+        const int64_t helpers = split ? helperNodes() : 0;
+        SearchInfo info = progress(b, iteration.cutDepth, startNodes, helpers, nowMillis() - startTime);
         info.score = result.score;
         // The moves after it were not all searched.
         info.bound = TTLowerBound;

@@ -180,7 +180,7 @@ void restartSearch() {
 void clearSearchTables() {
     restartSearch();
     clearKillerMoves();
-    putAwayKillerMoves();
+    putAwayKillerMoves();  // the next search takes up none
     clearHelperKillers();
 }
 
