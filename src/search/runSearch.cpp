@@ -115,7 +115,8 @@ struct Iteration {
         RootIteration root;
         if (!searchRoot(b, depth, fallback, root)) {
             interrupted = root.move;
-            overtook = root.overtook;
+            // With several lines the first is not the depth's answer on its own.
+            overtook = root.overtook && want <= 1;
             cutDepth = depth;
             cutScore = root.score;
             return false;

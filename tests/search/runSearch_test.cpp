@@ -503,3 +503,31 @@ TEST_F(RunSearchTest, CutDepthAnswersWithAMoveThatBeatTheFirst) {
         playLegalLine(b, last.pv);
     }
 }
+
+// Several lines answer with the last completed depth's line 1 however the next
+// depth is cut: its first line is not its best until the others are searched too.
+TEST_F(RunSearchTest, SeveralLinesCutShortAnswerTheCompletedDepth) {
+    const char* fen = "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2";
+    const int depth = 6;
+    clearSearchTables();
+    Board full = FromFEN(fen);
+    RunSearch(full, depthLimit(depth, 2), keepInfo);
+    const std::vector<Line> before = linesOfDepth(depth - 1), deepest = linesOfDepth(depth);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(deepest.size(), 2u);
+    const int64_t from = before.back().info.nodes, to = deepest.front().info.nodes;
+    ASSERT_LT(from, to);
+    for (int step = 1; step < 16; ++step) {
+        clearSearchTables();
+        reported().clear();
+        Board b = FromFEN(fen);
+        SearchLimits limits = depthLimit(depth, 2);
+        limits.nodes = from + (to - from) * step / 16;
+        const std::string name = "nodes " + std::to_string(limits.nodes);
+        const SearchResult cut = RunSearch(b, limits, keepInfo);
+        ASSERT_EQ(cut.completedDepth, depth - 1) << name;
+        EXPECT_EQ(cut.bestMove.MoveToString(), before[0].pv[0].MoveToString()) << name;
+        EXPECT_EQ(reported().back().info.depth, depth - 1) << name;
+        for (const Line& line : reported()) EXPECT_NE(line.info.bound, TTLowerBound) << name;
+    }
+}

@@ -503,6 +503,8 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
       await K.within(engine.setoption('UCI_Elo', '100'), GUARD_MS, 'setoption UCI_Elo 100');
       assert.deepEqual(linesSince(tap, from).filter((l) => l.startsWith('info string')),
         ['info string UCI_Elo 100 is out of range 800..1700: set to 800']);
+      // Shown, all the lines the level searches (4 at 800): the drawn one among them.
+      await K.within(engine.setoption('MultiPV', '4'), GUARD_MS, 'setoption MultiPV');
       await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
       const moves = [];
       const chess = K.chessAt('startpos');
@@ -512,9 +514,15 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
         from = tap.lines.length;
         const r = await K.within(engine.go(clocks), GUARD_MS, `go at ply ${ply + 1}`);
         assertResultLegal('startpos', moves, r);
-        // The ponder move is the second move of the chosen line, as printed.
-        const lines = r.info.filter((i) => i.pv !== undefined && i.pv.split(' ')[0] === r.bestmove);
-        if (r.ponder && lines.length > 0) assert.equal(lines.at(-1).pv.split(' ')[1], r.ponder, `ponder of ${r.bestmove}`);
+        // The move is drawn among the last completed depth's lines; the ponder move
+        // is the second move of the drawn line.
+        const shown = r.info.filter((i) => i.pv !== undefined);
+        const drawn = shown.filter((i) => i.depth === shown.at(-1).depth && i.pv.split(' ')[0] === r.bestmove);
+        assert.ok(drawn.length > 0, `${r.bestmove} leads a line of depth ${shown.at(-1).depth}`);
+        if (r.ponder) {
+          assert.ok(drawn.some((i) => i.pv.split(' ')[1] === r.ponder),
+            `ponder ${r.ponder} follows ${r.bestmove} in ${drawn.map((i) => i.pv).join(' | ')}`);
+        }
         chess.move({ from: r.bestmove.slice(0, 2), to: r.bestmove.slice(2, 4), promotion: r.bestmove[4] });
         moves.push(r.bestmove);
       }
@@ -522,6 +530,7 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
       t.diagnostic(`weak game: ${moves.join(' ')}`);
       // Back to full strength: the bestmove is line 1's move again.
       await K.within(engine.setoption('UCI_LimitStrength', 'false'), GUARD_MS, 'setoption off');
+      await K.within(engine.setoption('MultiPV', '1'), GUARD_MS, 'setoption MultiPV 1');
       await K.within(engine.position('startpos', moves), GUARD_MS, 'position');
       const full = await K.within(engine.go({ depth: 4 }), GUARD_MS, 'go depth 4 at full strength');
       assert.equal(full.bestmove, full.info.filter((i) => i.pv !== undefined).at(-1).pv.split(' ')[0]);
