@@ -95,8 +95,8 @@ struct Iteration {
     int lineCount = 0;
     int16_t rootScore = 0;
     board::Move interrupted{};
-    // The ordinary root search cut short: whether interrupted beat the first root
-    // move, both searched to the end, and at which depth with which score.
+    // The ordinary one-line root search cut short: whether interrupted beat the first
+    // root move, both searched to the end, and at which depth with which score.
     bool overtook = false;
     int cutDepth = 0;
     int16_t cutScore = 0;

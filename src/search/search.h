@@ -32,10 +32,10 @@ SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, Line
 
 // The iterations for a front end that formats its own lines: depths 1..limits.maxDepth
 // until a limit ends the search, handing each line of every completed depth to sink
-// (nullptr: none), and the line of a root move that beat the first one at a depth
-// cut short, which then answers. Prints nothing and leaves the tables as they are:
-// the caller answers and then calls restartSearch. With one line and no searchMoves
-// it searches exactly as RunIterations does.
+// (nullptr: none), and, searching one line, the line of a root move that beat the
+// first one at a depth cut short, which then answers. Prints nothing and leaves the
+// tables as they are: the caller answers and then calls restartSearch. With one line
+// and no searchMoves it searches exactly as RunIterations does.
 SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sink);
 
 // Moves to mate from the root for a score of a root at rootPly: N > 0 when the side

@@ -333,7 +333,6 @@ TEST_F(SearchDriver, TimeIsCheckedAfterEveryIteration) {
     EXPECT_TRUE(IsLegalText(b, bestMoveText(lines.back()))) << lines.back();
 }
 
-
 // Every search of a game runs on a thread of its own, yet the killers one search
 // leaves order the next, as when all of them ran on one thread; a new game (the
 // tables cleared) forgets them. Both drivers, so both dialects.
