@@ -23,8 +23,7 @@ inline Bitboard rayDown(uint8_t dir, Square s, Bitboard occupied) {
     return ray ^ Rays[dir][HighestBit((occupied & ray) | Bitboard{1})];
 }
 
-// The ray walk over all four directions of a slider: used directly where BMI2 is
-// missing, and to fill the lookup tables where it is there.
+// The ray walk over all four directions of a slider: it fills the lookup tables.
 inline Bitboard walkBishop(Square s, Bitboard occupied) {
     return rayUp(northWest, s, occupied) | rayUp(northEast, s, occupied) | rayDown(southWest, s, occupied) |
            rayDown(southEast, s, occupied);
@@ -34,19 +33,34 @@ inline Bitboard walkRook(Square s, Bitboard occupied) {
            rayDown(west, s, occupied);
 }
 
+// Magic lookups, compiled in every build so that a build with PEXT checks them too.
+inline uint32_t magicIndex(const SliderEntry& e, Bitboard occupied) {
+    return static_cast<uint32_t>(((occupied & e.mask) * e.magic) >> e.shift);
+}
+inline Bitboard magicBishop(const SliderTable& table, Square s, Bitboard occupied) {
+    const SliderEntry& e = table.bishop[s];
+    return table.attacks[e.offset + magicIndex(e, occupied)];
+}
+inline Bitboard magicRook(const SliderTable& table, Square s, Bitboard occupied) {
+    const SliderEntry& e = table.rook[s];
+    return table.attacks[e.offset + magicIndex(e, occupied)];
+}
+
 #if defined(__BMI2__)
-// The carry-rippler order of the table fill is the order PEXT numbers the subsets.
+// Where PEXT is one instruction it gathers the index without a multiplication.
+inline constexpr SliderIndexing buildIndexing = SliderIndexing::Pext;
 inline Bitboard bishopReach(Square s, Bitboard occupied) {
-    const SliderEntry& e = bishopSliders[s];
-    return sliderAttacks[e.offset + _pext_u64(occupied, e.mask)];
+    const SliderEntry& e = sliderTable.bishop[s];
+    return sliderTable.attacks[e.offset + _pext_u64(occupied, e.mask)];
 }
 inline Bitboard rookReach(Square s, Bitboard occupied) {
-    const SliderEntry& e = rookSliders[s];
-    return sliderAttacks[e.offset + _pext_u64(occupied, e.mask)];
+    const SliderEntry& e = sliderTable.rook[s];
+    return sliderTable.attacks[e.offset + _pext_u64(occupied, e.mask)];
 }
 #else
-inline Bitboard bishopReach(Square s, Bitboard occupied) { return walkBishop(s, occupied); }
-inline Bitboard rookReach(Square s, Bitboard occupied) { return walkRook(s, occupied); }
+inline constexpr SliderIndexing buildIndexing = SliderIndexing::Magic;
+inline Bitboard bishopReach(Square s, Bitboard occupied) { return magicBishop(sliderTable, s, occupied); }
+inline Bitboard rookReach(Square s, Bitboard occupied) { return magicRook(sliderTable, s, occupied); }
 #endif
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 
 #include "attacks.h"
 #include "bitboard.h"
+#include "magics.h"
 
 namespace board {
 
@@ -10,9 +11,7 @@ Bitboard PawnAttacksMasks[2][64];
 uint8_t castling[2][2];
 Bitboard castlingMask[2][2];
 Square castlingSquares[2][2][3];
-SliderEntry rookSliders[64];
-SliderEntry bishopSliders[64];
-Bitboard sliderAttacks[102400 + 5248];
+SliderTable sliderTable;
 
 void fillCastlingTables() {
     castling[White][CastleShort] = 2;
@@ -62,43 +61,37 @@ void fillPawnMasks() {
 
 namespace {
 
-// A ray's last square never blocks anything beyond itself, so it is left out of the mask.
-Bitboard blockerMask(Square s, const uint8_t (&dirs)[4]) {
-    Bitboard mask = 0;
-    for (uint8_t d : dirs) {
-        const Bitboard ray = Rays[d][s];
-        if (!ray) continue;
-        const bool up = d == north || d == east || d == northWest || d == northEast;
-        mask |= ray & ~(Bitboard{1} << (up ? HighestBit(ray) : LowestBit(ray)));
-    }
-    return mask;
-}
-
-uint32_t fillFamily(SliderEntry (&entries)[64], const uint8_t (&dirs)[4], Bitboard (*walk)(Square, Bitboard),
+uint32_t fillFamily(SliderTable& table, SliderEntry (&entries)[64], const std::array<Bitboard, 64>& masks,
+                    const Bitboard (&magics)[64], Bitboard (*walk)(Square, Bitboard), SliderIndexing indexing,
                     uint32_t offset) {
     for (int s = 0; s < 64; ++s) {
         const Square square = static_cast<Square>(s);
-        const Bitboard mask = blockerMask(square, dirs);
-        entries[s] = {mask, offset};
+        const Bitboard mask = masks[s];
+        const int bits = PopCount(mask);
+        entries[s] = {mask, magics[s], offset, static_cast<uint32_t>(64 - bits)};
         // Walk every subset of the mask in PEXT order (the carry-rippler trick).
         Bitboard subset = 0;
-        uint32_t index = 0;
+        uint32_t pextIndex = 0;
         do {
-            sliderAttacks[offset + index++] = walk(square, subset);
+            const uint32_t index =
+                indexing == SliderIndexing::Pext ? pextIndex : detail::magicIndex(entries[s], subset);
+            table.attacks[offset + index] = walk(square, subset);
+            ++pextIndex;
             subset = (subset - mask) & mask;
         } while (subset);
-        offset += index;
+        offset += uint32_t{1} << bits;
     }
     return offset;
 }
 
 }  // namespace
 
-void fillSliderTables() {
-    const uint8_t rookDirs[4] = {north, south, west, east};
-    const uint8_t bishopDirs[4] = {northWest, northEast, southWest, southEast};
-    const uint32_t used = fillFamily(rookSliders, rookDirs, detail::walkRook, 0);
-    fillFamily(bishopSliders, bishopDirs, detail::walkBishop, used);
+void fillSliderTable(SliderTable& table, SliderIndexing indexing) {
+    const uint32_t used =
+        fillFamily(table, table.rook, RookBlockers, RookMagics, detail::walkRook, indexing, 0);
+    fillFamily(table, table.bishop, BishopBlockers, BishopMagics, detail::walkBishop, indexing, used);
 }
+
+void fillSliderTables() { fillSliderTable(sliderTable, detail::buildIndexing); }
 
 }  // namespace board

@@ -80,19 +80,55 @@ extern uint8_t castling[2][2];
 extern Bitboard castlingMask[2][2];
 extern Square castlingSquares[2][2][3];
 
-// Slider attacks by lookup: for each square the occupancy bits that can block
-// (the rays without their last square), gathered into an index with PEXT.
+namespace detail {
+// A ray's last square never blocks anything beyond itself: the squares that can block
+// are the ray's squares that have a ray of their own onwards.
+constexpr std::array<Bitboard, 64> makeBlockers(std::initializer_list<uint8_t> dirs) {
+    std::array<Bitboard, 64> blockers{};
+    for (int s = 0; s < 64; ++s)
+        for (uint8_t d : dirs)
+            for (int x = 0; x < 64; ++x)
+                if (((Rays[d][s] >> x) & 1) && Rays[d][x]) blockers[s] |= Bitboard{1} << x;
+    return blockers;
+}
+}  // namespace detail
+
+// The occupancy bits that can change a slider's reach from each square.
+inline constexpr std::array<Bitboard, 64> BishopBlockers =
+    detail::makeBlockers({northWest, northEast, southWest, southEast});
+inline constexpr std::array<Bitboard, 64> RookBlockers = detail::makeBlockers({north, south, west, east});
+
+// Slider attacks by lookup: for each square the blocker mask, whose bits in the
+// occupancy become an index into the shared attack table, either gathered by PEXT or
+// multiplied by a magic number whose product's top bits (shifted down by `shift`) are
+// the index.
 struct SliderEntry {
     Bitboard mask;
+    Bitboard magic;
     uint32_t offset;
+    uint32_t shift;
 };
-extern SliderEntry rookSliders[64];
-extern SliderEntry bishopSliders[64];
-extern Bitboard sliderAttacks[102400 + 5248];
+
+// Both slider families in one table, a slot for each subset of each square's mask:
+// 102400 for the rooks, 5248 for the bishops.
+struct SliderTable {
+    SliderEntry rook[64];
+    SliderEntry bishop[64];
+    Bitboard attacks[102400 + 5248];
+};
+
+// PEXT numbers the subsets in carry-rippler order; Magic indexes them by RookMagics
+// and BishopMagics.
+enum class SliderIndexing { Pext, Magic };
+
+void fillSliderTable(SliderTable& table, SliderIndexing indexing);
+
+// The engine's table, filled with the indexing that the build looks up with.
+extern SliderTable sliderTable;
 
 // The table fillers, exposed so the initialiser can run them in order.
 void fillCastlingTables();
 void fillPawnMasks();
-void fillSliderTables();
+void fillSliderTables();  // sliderTable, indexed the way this build looks up
 
 }  // namespace board

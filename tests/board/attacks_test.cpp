@@ -1,5 +1,8 @@
 #include "board_fixture.h"
 
+#include <memory>
+#include <random>
+
 using namespace board;
 using boardtest::FromFEN;
 using boardtest::Squares;
@@ -22,6 +25,46 @@ TEST_F(Attacks, SlidersStopAtTheFirstBlocker) {
     // A piece on the last square of a ray is included.
     Board edge = FromFEN("7q/8/8/8/8/8/8/B7 w - - 0 1");
     EXPECT_TRUE(edge.GetBishopAttacks(A1, White) & Squares({H8}));
+}
+
+// Every lookup agrees with the ray walk: the magic one (checked in every build, PEXT
+// or not) on every subset of each blocker mask, where one bad magic number shows, and
+// both it and the build's own on random boards, whose pieces off the mask must not count.
+TEST_F(Attacks, SliderLookupsMatchTheRayWalk) {
+    const auto magic = std::make_unique<SliderTable>();
+    fillSliderTable(*magic, SliderIndexing::Magic);
+    struct Family {
+        const char* name;
+        const std::array<Bitboard, 64>& masks;
+        Bitboard (*walk)(Square, Bitboard);
+        Bitboard (*lookup)(const SliderTable&, Square, Bitboard);
+        Bitboard (*reach)(Square, Bitboard);
+    } families[] = {
+        {"rook", RookBlockers, detail::walkRook, detail::magicRook, detail::rookReach},
+        {"bishop", BishopBlockers, detail::walkBishop, detail::magicBishop, detail::bishopReach},
+    };
+    std::mt19937_64 random(21);
+    for (const Family& f : families)
+        for (int s = 0; s < 64; ++s) {
+            const Square square = static_cast<Square>(s);
+            const Bitboard mask = f.masks[s];
+            int wrong = 0;
+            Bitboard subset = 0;
+            do {
+                wrong += f.lookup(*magic, square, subset) != f.walk(square, subset);
+                subset = (subset - mask) & mask;
+            } while (subset);
+            EXPECT_EQ(wrong, 0) << f.name << " on square " << s << ": subsets of the mask";
+            // Sparse, half-full and crowded boards.
+            for (int i = 0; i < 300; ++i) {
+                const Bitboard a = random(), b = random();
+                for (Bitboard occupied : {a & b, a, a | b}) {
+                    const Bitboard walked = f.walk(square, occupied);
+                    ASSERT_EQ(f.lookup(*magic, square, occupied), walked) << f.name << " " << s << " " << occupied;
+                    ASSERT_EQ(f.reach(square, occupied), walked) << f.name << " " << s << " " << occupied;
+                }
+            }
+        }
 }
 
 TEST_F(Attacks, KingCastlingTargets) {
