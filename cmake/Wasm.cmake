@@ -13,6 +13,10 @@ set_property(CACHE KESTRUM_WASM_ASYNCIFY PROPERTY STRINGS path all)
 set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist CACHE PATH "Where the built worker, wasm and modules go")
 
 set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
+# The transposition table's 1.9 million atomic slots are zero as static storage
+# only if clang's constant evaluation may take that many steps; past its default
+# limit it zeroes them in a constructor, touching 45 MB before "uciok".
+target_compile_options(kestrum_core PRIVATE -fconstexpr-steps=50000000)
 target_link_options(kestrum PRIVATE
   -sENVIRONMENT=web,worker,node
   # The transposition table (about 45 MB) and the rest fit; a phone can give this much.

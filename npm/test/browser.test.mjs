@@ -4,35 +4,8 @@
 // serves it; the engine must work the same on both.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-
-const root = fileURLToPath(new URL('..', import.meta.url));
-const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
-
-function serve(isolated) {
-  const server = createServer((request, response) => {
-    const url = new URL(request.url, 'http://localhost');
-    const file = url.pathname === '/' ? path.join(root, 'test/page/index.html')
-      : url.pathname.startsWith('/dist/') ? path.join(root, 'dist', path.basename(url.pathname)) : null;
-    if (!file || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
-    if (isolated) {
-      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-    }
-    response.writeHead(200, headers).end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+import { existsSync } from 'node:fs';
+import { browserPath, openPage, serve } from './page/serve.mjs';
 
 const UCI_MOVE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
 
@@ -40,19 +13,8 @@ for (const isolated of [false, true]) {
   test(`the worker in Chromium, ${isolated ? 'with' : 'without'} COOP/COEP headers`, async (t) => {
     assert.ok(existsSync(browserPath), `Chromium not found at ${browserPath} (set CHROMIUM)`);
     const server = await serve(isolated);
-    const profile = mkdtempSync(path.join(tmpdir(), 'kestrum-chromium-'));
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: browserPath,
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
-    });
+    const { page, problems, close } = await openPage(server);
     try {
-      const page = context.pages()[0] || (await context.newPage());
-      const problems = [];
-      page.on('pageerror', (error) => problems.push(String(error)));
-      await page.goto(`http://127.0.0.1:${server.address().port}/`);
-      await page.waitForFunction(() => window.kestrumResult, null, { timeout: 60000 });
       const result = await page.evaluate(() => window.kestrumResult);
       assert.equal(result.error, undefined, result.error);
       assert.deepEqual(problems, []);
@@ -74,9 +36,7 @@ for (const isolated of [false, true]) {
       t.diagnostic(`new Worker to uciok ${result.uciokMs.toFixed(0)} ms; readyok after ${result.readyokMs.toFixed(1)} ms; ` +
         `bestmove after stop ${result.stopMs.toFixed(1)} ms`);
     } finally {
-      await context.close();
-      server.close();
-      rmSync(profile, { recursive: true, force: true });
+      await close();
     }
   });
 }

@@ -38,8 +38,11 @@ bool writeAll(Stream stream, const char* data, size_t size);
 // The end of a line of text on this system.
 extern const std::string_view lineEnd;
 
-// Asks the system to back a large, long-lived block of memory (the hash table) with
-// huge pages where it can; a hint only.
-void adviseHugePages(void* data, size_t size);
+// Readies a large, long-lived block of zeroed static memory (the hash table): huge
+// pages where the system gives them, a hint only. True when the block is best
+// written through now, so that the first search does not wait for its pages; false
+// where fresh memory is best left alone until used (the web: the pages would cost
+// the start-up, and a phone keeps those the table never reaches).
+bool prepareLargeBlock(void* data, size_t size);
 
 }  // namespace platform

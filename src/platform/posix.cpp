@@ -57,7 +57,7 @@ bool writeAll(Stream stream, const char* data, size_t size) {
     return true;
 }
 
-void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t size) {
+bool prepareLargeBlock([[maybe_unused]] void* data, [[maybe_unused]] size_t size) {
 #ifdef MADV_HUGEPAGE
     // Huge pages cover the 2 MB-aligned inside of the block; its two ends keep
     // ordinary pages.
@@ -67,6 +67,7 @@ void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] size_t size) 
     const uintptr_t last = (begin + size) & ~(hugePage - 1);
     if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+    return true;
 }
 
 }  // namespace platform

@@ -57,6 +57,6 @@ bool writeAll(Stream stream, const char* data, size_t size) {
     return true;
 }
 
-void adviseHugePages(void*, size_t) {}
+bool prepareLargeBlock(void*, size_t) { return false; }
 
 }  // namespace platform

@@ -73,6 +73,6 @@ bool writeAll(Stream stream, const char* data, size_t size) {
 
 // Large pages need a privilege that ordinary accounts lack: the table keeps
 // ordinary pages.
-void adviseHugePages(void*, size_t) {}
+bool prepareLargeBlock(void*, size_t) { return true; }
 
 }  // namespace platform

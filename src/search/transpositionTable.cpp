@@ -32,8 +32,7 @@ void clearTranspositionTable() {
 void prepareTranspositionTable() {
     // The array itself is not aligned to huge pages (that confuses profilers' symbol
     // readers): they cover its inside.
-    platform::adviseHugePages(transpositionTable, sizeof transpositionTable);
-    emptySlots();
+    if (platform::prepareLargeBlock(transpositionTable, sizeof transpositionTable)) emptySlots();
 }
 
 }  // namespace search
