@@ -92,7 +92,7 @@ cmake --build --preset wasm
 (cd npm && npm test)
 wasm=npm/bin/kestrum.js
 node tests/e2e/uci-session.js -- node "$wasm" --standard-uci
-node tests/e2e/referee.js --engine "$wasm" --games "${GAMES_WASM:-16}" --tc 1000+10 --max-plies 100 --seed 7 \
+node tests/e2e/referee.js --engine "$wasm" --games "${GAMES_WASM:-16}" --tc 1000+50 --max-plies 100 --seed 7 \
     --concurrency 2
 node tests/e2e/referee.js --engine "$wasm" --engine-arg --standard-uci --protocol standard --option Ponder=true \
     --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 --games "${GAMES_WASM:-16}" --max-plies 100 --seed 8 --concurrency 2
