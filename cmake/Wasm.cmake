@@ -7,7 +7,12 @@
 # loop its turns by suspending itself through Asyncify. KESTRUM_WASM_ASYNCIFY says
 # which functions are rebuilt to suspend: "path" only those on the way from main to
 # the two waits (the default), "all" every function that the whole-program analysis
-# cannot rule out (the slower build, kept for comparison).
+# cannot rule out (the slower and larger build, kept for comparison). The path
+# list names functions as the compiler emits them: after a change to the search's
+# functions, link once with "all" and -sASYNCIFY_ADVISE=1, which prints every
+# function that can suspend, and take those on the way from main to the waits.
+# The link warns of a listed name that no longer exists; a function missing from
+# the list is caught only by a build with -sASYNCIFY_ASSERTIONS=1.
 set(KESTRUM_WASM_ASYNCIFY path CACHE STRING "Functions instrumented for Asyncify: path or all")
 set_property(CACHE KESTRUM_WASM_ASYNCIFY PROPERTY STRINGS path all)
 set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist CACHE PATH "Where the built worker, wasm and modules go")
