@@ -14,7 +14,7 @@ copyFileSync(new URL('../../LICENSE', import.meta.url), new URL('../LICENSE', im
 
 const asScript = (text) =>
   text
-    .replace(/^import \{ Engine, KestrumError \} from '\.\/engine\.mjs';\n/m, '')
+    .replace(/^import \{[^}]*\} from '\.\/engine\.mjs';\n/m, '')
     .replace(/^export \{[^}]*\} from '\.\/engine\.mjs';\n/m, '')
     .replace(/^import \{ Worker \} from 'node:worker_threads';$/m, "const { Worker } = require('node:worker_threads');")
     .replace(/^import \{ fileURLToPath \} from 'node:url';$/m, "const path = require('node:path');")

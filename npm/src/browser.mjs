@@ -1,6 +1,6 @@
 // Kestrum in a browser: the engine runs in a Web Worker, which needs no special
 // headers (no SharedArrayBuffer).
-import { Engine, KestrumError } from './engine.mjs';
+import { KestrumError, openEngine } from './engine.mjs';
 
 export { Engine, KestrumError, parseInfo } from './engine.mjs';
 
@@ -27,12 +27,5 @@ export async function startEngine(options = {}) {
     event.preventDefault();
     transport.onCrash(new Error(event.message || 'the worker could not be loaded'));
   };
-  const engine = new Engine(transport);
-  try {
-    await engine.handshake();
-  } catch (error) {
-    worker.terminate();
-    throw error;
-  }
-  return engine;
+  return openEngine(transport);
 }

@@ -309,3 +309,16 @@ export class Engine {
     return ended.then(() => clearTimeout(grace));
   }
 }
+
+// An Engine on transport once it has answered "uci" and "isready"; the worker is
+// ended if it does not.
+export async function openEngine(transport) {
+  const engine = new Engine(transport);
+  try {
+    await engine.handshake();
+  } catch (error) {
+    transport.terminate();
+    throw error;
+  }
+  return engine;
+}

@@ -1,7 +1,7 @@
 // Kestrum in Node: the engine runs in a worker thread.
 import { Worker } from 'node:worker_threads';
 import { fileURLToPath } from 'node:url';
-import { Engine, KestrumError } from './engine.mjs';
+import { KestrumError, openEngine } from './engine.mjs';
 
 export { Engine, KestrumError, parseInfo } from './engine.mjs';
 
@@ -25,12 +25,5 @@ export async function startEngine(options = {}) {
   });
   worker.on('error', (error) => transport.onCrash(error));
   worker.on('exit', (code) => transport.onExit(code));
-  const engine = new Engine(transport);
-  try {
-    await engine.handshake();
-  } catch (error) {
-    worker.terminate();
-    throw error;
-  }
-  return engine;
+  return openEngine(transport);
 }
