@@ -1,4 +1,5 @@
 // The platform layer on Linux, macOS and other POSIX systems.
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,6 +27,21 @@ long readInput(int fd, char* buffer, size_t size, int& errorNumber) {
         return -1;
     }
 }
+
+long readWaitingInput(int fd, char* buffer, size_t size) {
+    pollfd waiting{fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&waiting, 1, 0);
+        if (ready == 0) return 0;
+        if (ready > 0) break;
+        if (errno != EINTR) return -1;
+    }
+    int errorNumber = 0;
+    const long got = readInput(fd, buffer, size, errorNumber);
+    return got > 0 ? got : -1;
+}
+
+bool canStartThreads() { return true; }
 
 bool writeAll(Stream stream, const char* data, size_t size) {
     const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;

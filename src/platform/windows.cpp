@@ -44,6 +44,20 @@ long readInput(int fd, char* buffer, size_t size, int& errorNumber) {
     }
 }
 
+long readWaitingInput(int fd, char* buffer, size_t size) {
+    HANDLE handle = fd == standardInput ? GetStdHandle(STD_INPUT_HANDLE) : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD waiting = 0;
+    // Only a pipe says how much is waiting without a read that could block.
+    if (GetFileType(handle) != FILE_TYPE_PIPE) return 0;
+    if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) return -1;
+    if (waiting == 0) return 0;
+    int errorNumber = 0;
+    const long got = readInput(fd, buffer, size < waiting ? size : waiting, errorNumber);
+    return got > 0 ? got : -1;
+}
+
+bool canStartThreads() { return true; }
+
 bool writeAll(Stream stream, const char* data, size_t size) {
     HANDLE handle = GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;

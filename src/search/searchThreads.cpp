@@ -11,6 +11,7 @@
 #include "search/counterMoves.h"
 #include "search/historyMoves.h"
 #include "search/killerMoves.h"
+#include "platform/platform.h"
 #include "search/stop.h"
 
 namespace search {
@@ -89,6 +90,7 @@ int setSearchThreads(int count) {
     if (count < 1) count = 1;
     if (count > MaxSearchThreads) count = MaxSearchThreads;
     pool.stopAll();
+    if (!platform::canStartThreads()) count = 1;
     const uint64_t seen = pool.jobNumber;  // no helper runs: read without the lock
     for (int i = 1; i < count; ++i) {
         auto helper = std::make_unique<Helper>();

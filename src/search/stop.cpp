@@ -29,6 +29,10 @@ bool reachedStopCheck(int64_t nodes) {
         driverNodes.store(nodes - searchStartNodes, std::memory_order_relaxed);
     }
     nextStopCheck = nextCheckAfter(nodes);
+    if (serveCommands != nullptr) {
+        serveCommands();
+        if (Stopped.load(std::memory_order_relaxed)) return true;
+    }
     // Without a stop time the block still moves on, so that a stop time set later
     // (ponderhit) is seen within 2048 nodes and no test comes here twice in a block.
     const int64_t stopTime = StopTime.load(std::memory_order_relaxed);

@@ -43,6 +43,11 @@ inline std::atomic<int64_t> driverNodes{0};
 // The driver's count when its search began.
 constinit inline thread_local int64_t searchStartNodes = 0;
 
+// Set by a front end that shares its one thread with the search (the web): called
+// from the stop test once per block to serve the commands that came meanwhile,
+// which may stop the search or give it a stop time. nullptr elsewhere.
+inline void (*serveCommands)() = nullptr;
+
 // The slow half of the stop test: the node limit, then the clock once per block.
 bool reachedStopCheck(int64_t nodes);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board/parsers.h"
+#include "platform/platform.h"
 #include "search/output.h"
 #include "uci/dialect.h"
 #include "uci/uci.h"
@@ -63,6 +64,7 @@ void readLines(int fd) {
 }  // namespace
 
 bool startInputReader(int fd) {
+    if (!platform::canStartThreads()) return false;
     try {
         std::thread(readLines, fd).detach();
         return true;

@@ -7,10 +7,12 @@
 #include "board/parsers.h"
 #include "platform/platform.h"
 #include "search/output.h"
+#include "search/stop.h"
 #include "uci/dialect.h"
 #include "uci/go.h"
 #include "uci/input.h"
 #include "uci/newGame.h"
+#include "uci/oneThread.h"
 #include "uci/position.h"
 #include "uci/standardCommands.h"
 #include "uci/standardPosition.h"
@@ -96,6 +98,15 @@ void StartUCI() {
             const InputLine input = nextInputLine();
             if (input.ended) endSession(true, input.text);
             if (!ExecuteLine(input.text)) endSession(false, "");
+        }
+    }
+    if (!platform::canStartThreads()) {
+        // One thread for everything: the search reads the commands at its stop test.
+        search::serveCommands = serveCommandsDuringSearch;
+        std::string line;
+        for (;;) {
+            if (!nextQueuedLine(line)) endSession(true, line);
+            if (!ExecuteLine(line)) endSession(false, "");
         }
     }
     // No reader thread to be had: read here, and a wait for a search is not cut short.

@@ -6,12 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "search/output.h"
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/go.h"
 #include "uci/info.h"
 #include "uci/input.h"
+#include "uci/oneThread.h"
 #include "uci/uci.h"
 
 namespace uci {
@@ -20,6 +22,8 @@ namespace {
 
 // Touched only by the command loop's thread.
 std::thread worker;
+// Where no thread can be started, the command loop's thread runs the search itself.
+bool searchingHere = false;
 int64_t budgetAfterHit = -1;
 bool holdAfterHit = false;
 
@@ -97,7 +101,9 @@ void runStandard(const search::SearchLimits& limits) {
         result.bestMove = candidates[static_cast<size_t>(chosen)].move;
         result.ponderMove = candidates[static_cast<size_t>(chosen)].reply;
     }
-    {
+    if (searchingHere) {
+        while (holdBestmove) serveCommandsWhileHeld();
+    } else {
         std::unique_lock<std::mutex> lock(stateMutex);
         stateChanged.wait(lock, [] { return !holdBestmove; });
     }
@@ -111,6 +117,14 @@ void launch(Task task) {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         workerDone = false;
+    }
+    if (!platform::canStartThreads()) {
+        searchingHere = true;
+        task();
+        searchingHere = false;
+        endServingDuringSearch();
+        markDone();
+        return;
     }
     try {
         worker = std::thread([task] {
@@ -151,6 +165,12 @@ void startStandardSearch(const PlannedSearch& planned) {
 }
 
 void stopSearch() {
+    if (searchingHere) {
+        // Called from the search's own stop test: it ends at the next one.
+        search::requestStop();
+        releaseBestmove();
+        return;
+    }
     if (!worker.joinable()) return;
     search::requestStop();
     releaseBestmove();
@@ -160,7 +180,7 @@ void stopSearch() {
 }
 
 void ponderHit() {
-    if (!worker.joinable()) return;
+    if (!worker.joinable() && !searchingHere) return;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         if (!pondering || workerDone) return;

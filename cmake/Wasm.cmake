@@ -1,0 +1,36 @@
+# The WebAssembly engine (Emscripten): kestrum.js, the glue with the worker's own
+# script in front of it (npm/src/worker-entry.js), and kestrum.wasm. Both go to
+# npm/dist/ as kestrum-worker.js and kestrum.wasm, with the package's JavaScript.
+#
+# The program has one thread: it waits for input and lets a search give the event
+# loop its turns by suspending itself through Asyncify. KESTRUM_WASM_ASYNCIFY says
+# which functions are rebuilt to suspend: "path" only those on the way from main to
+# the two waits (the default), "all" every function that the whole-program analysis
+# cannot rule out (the slower build, kept for comparison).
+set(KESTRUM_WASM_ASYNCIFY path CACHE STRING "Functions instrumented for Asyncify: path or all")
+set_property(CACHE KESTRUM_WASM_ASYNCIFY PROPERTY STRINGS path all)
+set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist CACHE PATH "Where the built package files go")
+
+set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
+target_link_options(kestrum PRIVATE
+  -sENVIRONMENT=web,worker,node
+  # The transposition table (about 45 MB) and the rest fit; a phone can give this much.
+  -sINITIAL_MEMORY=64MB
+  -sALLOW_MEMORY_GROWTH=0
+  -sEXIT_RUNTIME=1
+  -sASYNCIFY
+  # A search suspends with its whole stack of frames, saved here.
+  -sASYNCIFY_STACK_SIZE=131072
+  "-sASYNCIFY_IMPORTS=[\"webWaitForInput\",\"webYield\"]"
+  --pre-js ${KESTRUM_WORKER_ENTRY})
+if(KESTRUM_WASM_ASYNCIFY STREQUAL "path")
+  target_link_options(kestrum PRIVATE "-sASYNCIFY_ONLY=@${PROJECT_SOURCE_DIR}/cmake/asyncify-path.json")
+endif()
+set_property(TARGET kestrum APPEND PROPERTY LINK_DEPENDS ${KESTRUM_WORKER_ENTRY}
+             ${PROJECT_SOURCE_DIR}/cmake/asyncify-path.json)
+
+add_custom_command(TARGET kestrum POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRUM_NPM_DIST}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrum> ${KESTRUM_NPM_DIST}/kestrum-worker.js
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:kestrum>/kestrum.wasm ${KESTRUM_NPM_DIST}/kestrum.wasm
+  VERBATIM)

@@ -1,0 +1,26 @@
+// Puts the package's JavaScript into dist/ beside the built worker and wasm: the
+// modules as written, and node.cjs made from engine.mjs and node.mjs for require().
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+
+const src = new URL('../src/', import.meta.url);
+const dist = new URL('../dist/', import.meta.url);
+mkdirSync(dist, { recursive: true });
+for (const file of ['engine.mjs', 'node.mjs', 'browser.mjs', 'kestrum.d.ts'])
+  copyFileSync(new URL(file, src), new URL(file, dist));
+
+const asScript = (text) =>
+  text
+    .replace(/^import \{ Engine, KestrumError \} from '\.\/engine\.mjs';\n/m, '')
+    .replace(/^export \{[^}]*\} from '\.\/engine\.mjs';\n/m, '')
+    .replace(/^import \{ Worker \} from 'node:worker_threads';$/m, "const { Worker } = require('node:worker_threads');")
+    .replace(/^import \{ fileURLToPath \} from 'node:url';$/m, "const path = require('node:path');")
+    .replace("fileURLToPath(new URL('./kestrum-worker.js', import.meta.url))", "path.join(__dirname, 'kestrum-worker.js')")
+    .replace(/^export (class|function|async function|const) /gm, '$1 ');
+const engine = asScript(readFileSync(new URL('engine.mjs', src), 'utf8'));
+const node = asScript(readFileSync(new URL('node.mjs', src), 'utf8'));
+if (/^(import|export) /m.test(engine + node)) throw new Error('build.mjs: a module line was left in node.cjs');
+writeFileSync(
+  new URL('node.cjs', dist),
+  `'use strict';\n// Made from engine.mjs and node.mjs by scripts/build.mjs: edit those.\n${engine}\n${node}\n` +
+    'module.exports = { Engine, KestrumError, parseInfo, startEngine };\n',
+);
