@@ -191,8 +191,8 @@ function timeControl() {
     return kind === 'clock' ? { kind, base: +a, increment: +b } : { kind: 'move', ms: +a }
 }
 
-function applyLevel() {
-    const full = state.levelElo >= state.fullElo
+// The level applies to play; analysis always runs at full strength.
+function applyLevel(full = state.levelElo >= state.fullElo) {
     if (state.applied.limit !== !full) {
         engine.setOption('UCI_LimitStrength', full ? 'false' : 'true')
         state.applied.limit = !full
@@ -280,6 +280,7 @@ function analyse() {
         analysis.showBar(mated ? whiteScore({ mate: 0 }, turn) : { cp: 0 })
         return
     }
+    applyLevel(true)
     applyMultiPV(+$('multipv').value)
     state.evaluating = false
     engine.search({
@@ -340,6 +341,7 @@ async function evaluateGame() {
     if (state.analysing) setAnalysing(false)
     state.evaluating = true
     $('evaluate-game').disabled = true
+    applyLevel(true)
     applyMultiPV(1)
     try {
         for (let ply = 0; ply <= game.ply && state.evaluating && state.game === game; ply++) {

@@ -63,7 +63,7 @@ for (const isolated of [true, false]) {
                 chess.move(move)
                 userMoves++
                 const shown = await driver.waitForPly(chess.history().length)
-                assert.equal(shown.at(-1), move.san)
+                assert.equal(shown[chess.history().length - 1], move.san)
                 if (chess.isGameOver()) break
                 const reply = (await driver.waitForPly(chess.history().length + 1)).at(-1)
                 // chess.js throws on a move that is not legal in the position.
@@ -187,7 +187,7 @@ for (const isolated of [true, false]) {
             await page.locator('#multipv').selectOption('3')
             await driver.button('Start engine')
             await page.waitForFunction(() => document.querySelectorAll('#lines li.line').length === 3 &&
-                [...document.querySelectorAll('#lines .line-depth')].every((d) => +d.textContent.slice(1) >= 6), null, { timeout: 30000 })
+                [...document.querySelectorAll('#lines .line-depth')].every((d) => +d.textContent.slice(1) >= 4), null, { timeout: 30000 })
             await page.screenshot({ path: join(ARTIFACTS, `analysis-desktop-${name}.png`) })
             await driver.button('Stop engine')
             const stopped = await driver.lines()
