@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need and the machine lacks: the Debian packages listed in
 # scripts/packages-*.txt (through apt-get, as root or through sudo) and the npm
-# packages of tests/e2e's lock file (npm ci). Says what it installs; says nothing
+# packages of the lock files of tests/e2e and web (npm ci). Says what it installs; says nothing
 # when everything is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,10 +42,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm ci when node_modules is absent or older than the lock file (npm leaves its own
-# copy of the lock file in node_modules when it installs).
-e2e=tests/e2e
-if [ ! -f "$e2e/node_modules/.package-lock.json" ] || [ "$e2e/package-lock.json" -nt "$e2e/node_modules/.package-lock.json" ]; then
-    printf 'install-deps: installing npm packages from %s/package-lock.json (npm ci)\n' "$e2e"
-    command -v npm >/dev/null 2>&1 || fail "npm not found: install Node.js with npm"
-    (cd "$e2e" && npm ci --no-audit --no-fund) || fail "npm ci failed in $e2e (see above)"
-fi
+# copy of the lock file in node_modules when it installs): the referee's folder and
+# the web page's.
+for folder in tests/e2e web; do
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+        printf 'install-deps: installing npm packages from %s/package-lock.json (npm ci)\n' "$folder"
+        command -v npm >/dev/null 2>&1 || fail "npm not found: install Node.js with npm"
+        (cd "$folder" && npm ci --no-audit --no-fund) || fail "npm ci failed in $folder (see above)"
+    fi
+done

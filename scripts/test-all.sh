@@ -4,7 +4,7 @@
 # Debian package installed, checked and removed, the
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
-# independent referee, the builds for other targets under emulators
+# independent referee, the web page in a real browser, the builds for other targets under emulators
 # (scripts/test-cross.sh), and a bounded fuzzing run.
 #
 #   scripts/test-all.sh            everything
@@ -63,6 +63,10 @@ step "Real clients: node-uci in both dialects, polyglot's xboard side"
 export PATH="$PATH:/usr/games"
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
+
+step "Web page: built (with the WebAssembly engine), played and analysed in headless chromium"
+# Served with and without cross-origin isolation; screenshots in web/test-artifacts/.
+(cd web && node build.mjs && npm test)
 
 step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
 # GAMES_STANDARD (default 24) sets the number of games.

@@ -69,6 +69,17 @@ for (const name of readdirSync(engineDist)) {
     }
 }
 
+// For a page opened as a file, where a worker cannot be loaded from a path and the
+// .wasm cannot be fetched: the worker's source and the .wasm (base64) in a script
+// the page loads with a script tag, to start the worker from a blob.
+const INLINE = 'engine-inline.js'
+{
+    const worker = readFileSync(join(out, 'engine', WORKER), 'utf8')
+    const wasm = readFileSync(join(out, 'engine', 'kestrum.wasm')).toString('base64')
+    writeFileSync(join(out, 'engine', INLINE),
+        `self.kestrumInlineEngine=${JSON.stringify({ worker, wasm })};\n`)
+}
+
 function files(dir) {
     return readdirSync(dir).flatMap((name) => {
         const path = join(dir, name)
@@ -80,7 +91,8 @@ const cached = files(out).sort()
 const hash = createHash('sha256')
 for (const path of cached) hash.update(relative(out, path)).update(readFileSync(path))
 const version = hash.digest('hex').slice(0, 12)
-const list = ['./', ...cached.map((path) => relative(out, path)).filter((path) => path !== 'index.html')]
+const list = ['./', ...cached.map((path) => relative(out, path))
+    .filter((path) => path !== 'index.html' && !path.endsWith(INLINE))]
 const sw = readFileSync(join(src, 'sw.js'), 'utf8')
     .replace('__VERSION__', version)
     .replace('__FILES__', JSON.stringify(list, null, 4))

@@ -29,7 +29,7 @@ export class Engine {
     async start() {
         this.failed = null
         try {
-            this.worker = new Worker(this.workerUrl)
+            this.worker = location.protocol === 'file:' ? await inlineWorker(this.workerUrl) : new Worker(this.workerUrl)
         } catch (error) {
             this.#fail(startMessage(error))
             throw new EngineFailure(this.failed)
@@ -51,6 +51,7 @@ export class Engine {
         for (const [name, value] of this.options) this.#send(`setoption name ${name} value ${value}`)
         this.#send('isready')
         await this.#expect((line) => line === 'readyok', START_TIMEOUT_MS, 'the engine did not answer "isready"')
+        this.#pump()
     }
 
     // Ends the worker and starts a new one with the same options.
@@ -227,9 +228,28 @@ export class Engine {
 
 function startMessage(error) {
     if (location.protocol === 'file:') {
-        return 'this browser does not start a Web Worker from a page opened as a file; serve the folder over http (see README)'
+        return `this browser does not start the engine from a page opened as a file (${error.message}); serve the folder over http instead`
     }
     return `the engine's worker could not start (${error.message})`
+}
+
+// A page opened as a file may neither load a worker from a path nor fetch the
+// .wasm: the build ships both in a script, and the worker starts from a blob with
+// the .wasm handed to the glue (Module.wasmBinary).
+async function inlineWorker(workerUrl) {
+    if (!self.kestrumInlineEngine) {
+        await new Promise((resolve, reject) => {
+            const script = document.createElement('script')
+            script.src = new URL('engine-inline.js', new URL(workerUrl, location.href)).href
+            script.onload = resolve
+            script.onerror = () => reject(new Error('engine-inline.js did not load'))
+            document.head.appendChild(script)
+        })
+    }
+    const { worker, wasm } = self.kestrumInlineEngine
+    const prelude = 'var Module={wasmBinary:(function(s){var b=atob(s),u=new Uint8Array(b.length);' +
+        `for(var i=0;i<b.length;i++)u[i]=b.charCodeAt(i);return u})(${JSON.stringify(wasm)})};\n`
+    return new Worker(URL.createObjectURL(new Blob([prelude, worker], { type: 'text/javascript' })))
 }
 
 // "info depth 12 seldepth 18 multipv 2 score cp -31 upperbound nodes ... pv e2e4 e7e5"

@@ -64,6 +64,31 @@ export class Driver {
         await this.page.waitForTimeout(ANIMATION_MS)
     }
 
+    // A move by keyboard on the focused board (white at the bottom): arrows to a
+    // square, Enter to take the piece there and Enter to put it down.
+    async keyboardMove(from, to) {
+        const before = JSON.stringify(await this.moves())
+        await this.page.locator('#board svg').first().focus()
+        const keys = this.page.keyboard
+        for (let i = 0; i < 7; i++) {
+            await keys.press('ArrowLeft')
+            await keys.press('ArrowDown')
+        }
+        let at = [0, 0]
+        for (const square of [from, to]) {
+            const target = [square.charCodeAt(0) - 97, +square[1] - 1]
+            for (; at[0] < target[0]; at[0]++) await keys.press('ArrowRight')
+            for (; at[0] > target[0]; at[0]--) await keys.press('ArrowLeft')
+            for (; at[1] < target[1]; at[1]++) await keys.press('ArrowUp')
+            for (; at[1] > target[1]; at[1]--) await keys.press('ArrowDown')
+            await keys.press('Enter')
+        }
+        await this.page.waitForFunction((old) =>
+            JSON.stringify([...document.querySelectorAll('#moves button.move')].map((b) => b.textContent)) !== old,
+        before, { timeout: 5000 })
+        await this.page.waitForTimeout(ANIMATION_MS)
+    }
+
     async choosePromotion(piece) {
         const button = this.page.locator(`#board rect.promotion-dialog-button[data-piece$="${piece}"]`)
         await button.waitFor({ timeout: 5000 })

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 import { Chess } from 'chess.js'
 import { launch, openPage, serve } from './browser.js'
 import { Driver, seededRandom } from './driver.js'
@@ -96,7 +96,7 @@ for (const isolated of [true, false]) {
             await page.context().close()
         })
 
-        test('take back returns to the player\'s last move; the PGN equals the moves played', async () => {
+        test('take back returns to the player\'s last move; a move by keyboard; the PGN equals the moves played', async () => {
             const { page, errors, driver } = await open()
             await page.context().grantPermissions(['clipboard-read', 'clipboard-write'])
             await driver.selectTime('Think 0.5 s a move')
@@ -113,8 +113,8 @@ for (const isolated of [true, false]) {
             await page.waitForFunction((n) => document.querySelectorAll('#moves button.move').length === n, chess.history().length)
             await driver.expectBoard(chess)
             assert.equal(await driver.status(), 'Your move')
-            // One more move, and the engine answers it.
-            await driver.move('d2', 'd3')
+            // One more move, by keyboard this time, and the engine answers it.
+            await driver.keyboardMove('d2', 'd3')
             chess.move('d3')
             chess.move((await driver.waitForPly(chess.history().length + 1)).at(-1))
             await driver.expectBoard(chess)
@@ -244,7 +244,7 @@ for (const isolated of [true, false]) {
     })
 }
 
-describe('a failing engine, and offline', () => {
+describe('a failing engine, offline, and opened as a file', () => {
     let server
     let browser
     before(async () => {
@@ -304,6 +304,26 @@ describe('a failing engine, and offline', () => {
         const chess = new Chess()
         chess.move('d4')
         assert.doesNotThrow(() => chess.move(moves[1]))
+        await context.close()
+    })
+
+    test('opened as a file (file://), the page plays with no console error', async () => {
+        const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
+        const page = await context.newPage()
+        const errors = []
+        page.on('console', (message) => {
+            if (message.type() === 'error') errors.push(message.text())
+        })
+        page.on('pageerror', (error) => errors.push(error.message))
+        await page.goto(pathToFileURL(join(here, '..', 'dist', 'index.html')).href)
+        const driver = new Driver(page)
+        await driver.ready()
+        await driver.move('e2', 'e4')
+        const moves = await driver.waitForPly(2)
+        const chess = new Chess()
+        chess.move('e4')
+        assert.doesNotThrow(() => chess.move(moves[1]))
+        assert.deepEqual(errors, [])
         await context.close()
     })
 })
