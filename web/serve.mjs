@@ -59,6 +59,9 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     const args = process.argv.slice(2)
     const at = args.indexOf('--port')
     const port = at >= 0 ? Number(args[at + 1]) : 8080
-    const { url } = await serve({ port, isolated: args.includes('--isolated') })
+    const { url } = await serve({ port, isolated: args.includes('--isolated') }).catch((error) => {
+        console.error(error.code === 'EADDRINUSE' ? `port ${port} is taken: try node serve.mjs --port ${port + 1}` : error.message)
+        process.exit(1)
+    })
     console.log(`Kestrum's page is served at ${url} (Ctrl+C stops the server)`)
 }

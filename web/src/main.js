@@ -597,8 +597,14 @@ function bind() {
         renderPlayers()
     })
     $('time').addEventListener('change', () => {
-        // A new clock applies from the next game; a think time from the next move.
-        if (timeControl().kind === 'move') clock.stop()
+        // Applies from the next move: a clock starts full for both sides.
+        const control = timeControl()
+        if (control.kind === 'clock') {
+            clock.set(control.base, control.increment)
+            if (state.mode === 'play' && !state.game.isOver()) clock.start(state.game.turn)
+        } else {
+            clock.stop()
+        }
         renderPlayers()
     })
     $('analyse-toggle').addEventListener('click', () => setAnalysing(!state.analysing))
@@ -641,5 +647,6 @@ function registerServiceWorker() {
 bind()
 showLevel()
 render()
-startEngine()
+// The board first; the engine's start-up (compiling its WebAssembly) after it.
+requestAnimationFrame(() => setTimeout(startEngine))
 registerServiceWorker()

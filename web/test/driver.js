@@ -29,7 +29,9 @@ export class Driver {
     }
 
     async squareCenter(square) {
-        const box = await this.page.locator(`#board rect.square[data-square="${square}"]`).boundingBox()
+        const rect = this.page.locator(`#board rect.square[data-square="${square}"]`)
+        await rect.scrollIntoViewIfNeeded()
+        const box = await rect.boundingBox()
         assert.ok(box, `square ${square} on screen`)
         return { x: box.x + box.width / 2, y: box.y + box.height / 2 }
     }
