@@ -380,6 +380,7 @@ function newGame(fen) {
     state.userColor = choice === 'random' ? (Math.random() < 0.5 ? 'w' : 'b') : choice
     state.game = new Game(fen)
     state.viewPly = state.game.ply
+    $('fen-message').textContent = ''
     engine.newGame()
     board.setOrientation(state.mode === 'play' ? state.userColor : 'w')
     const control = timeControl()
@@ -514,8 +515,6 @@ function loadFen() {
         message.classList.add('error')
         return
     }
-    message.textContent = ''
-    message.classList.remove('error')
     newGame(normalFen(text))
 }
 
@@ -619,6 +618,9 @@ function bind() {
         if (event.key === 'Enter') loadFen()
     })
     $('engine-restart').addEventListener('click', startEngine)
+    // The board marks its keyboard cursor only while the keyboard is in use.
+    document.addEventListener('pointerdown', () => document.body.classList.add('pointer-input'), true)
+    document.addEventListener('keydown', () => document.body.classList.remove('pointer-input'), true)
     document.addEventListener('keydown', (event) => {
         const target = event.target
         if (target.closest && target.closest('input, select, textarea, .board')) return

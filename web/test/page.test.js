@@ -213,6 +213,11 @@ for (const isolated of [true, false]) {
             assert.deepEqual(moves.slice(2), played)
             for (const san of played) position.move(san)
             await driver.expectBoard(position)
+            // The graph scores every position of the game.
+            await driver.button('Evaluate game')
+            await page.waitForFunction(() => !document.getElementById('evaluate-game').disabled, null, { timeout: 20000 })
+            assert.match(await page.locator('#graph svg').getAttribute('aria-label'), /^Evaluation graph of 4 plies, 5 evaluated/)
+            assert.equal(await page.locator('#graph svg path.graph-line').count(), 1)
             // Stepping back and forward through the game by keyboard.
             await page.locator('#moves').click({ position: { x: 1, y: 1 } })
             await page.keyboard.press('Home')
