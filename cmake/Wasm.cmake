@@ -1,6 +1,7 @@
 # The WebAssembly engine (Emscripten): kestrum.js, the glue with the worker's own
 # script in front of it (npm/src/worker-entry.js), and kestrum.wasm. Both go to
-# npm/dist/ as kestrum-worker.js and kestrum.wasm, with the package's JavaScript.
+# npm/dist/ as kestrum-worker.js and kestrum.wasm, with the package's JavaScript
+# (npm/scripts/build.mjs).
 #
 # The program has one thread: it waits for input and lets a search give the event
 # loop its turns by suspending itself through Asyncify. KESTRUM_WASM_ASYNCIFY says
@@ -9,7 +10,7 @@
 # cannot rule out (the slower build, kept for comparison).
 set(KESTRUM_WASM_ASYNCIFY path CACHE STRING "Functions instrumented for Asyncify: path or all")
 set_property(CACHE KESTRUM_WASM_ASYNCIFY PROPERTY STRINGS path all)
-set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist CACHE PATH "Where the built package files go")
+set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist)
 
 set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
 target_link_options(kestrum PRIVATE
@@ -29,8 +30,10 @@ endif()
 set_property(TARGET kestrum APPEND PROPERTY LINK_DEPENDS ${KESTRUM_WORKER_ENTRY}
              ${PROJECT_SOURCE_DIR}/cmake/asyncify-path.json)
 
+find_program(KESTRUM_NODE NAMES node nodejs REQUIRED)
 add_custom_command(TARGET kestrum POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRUM_NPM_DIST}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrum> ${KESTRUM_NPM_DIST}/kestrum-worker.js
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:kestrum>/kestrum.wasm ${KESTRUM_NPM_DIST}/kestrum.wasm
+  COMMAND ${KESTRUM_NODE} ${PROJECT_SOURCE_DIR}/npm/scripts/build.mjs
   VERBATIM)

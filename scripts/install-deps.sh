@@ -42,10 +42,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm ci when node_modules is absent or older than the lock file (npm leaves its own
-# copy of the lock file in node_modules when it installs): the referee's folder and
-# the web page's.
-for folder in tests/e2e web; do
-    if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+# copy of the lock file in node_modules when it installs): the referee's packages,
+# the npm package's test tools (playwright-core, which downloads no browser), and
+# the web page's build and test tools.
+for folder in tests/e2e npm web; do
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
+        [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
         printf 'install-deps: installing npm packages from %s/package-lock.json (npm ci)\n' "$folder"
         command -v npm >/dev/null 2>&1 || fail "npm not found: install Node.js with npm"
         (cd "$folder" && npm ci --no-audit --no-fund) || fail "npm ci failed in $folder (see above)"

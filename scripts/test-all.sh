@@ -4,14 +4,16 @@
 # Debian package installed, checked and removed, the
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
-# independent referee, the web page in a real browser, the builds for other targets under emulators
+# independent referee, the WebAssembly build with its npm package (in Node and in
+# Chromium), the web page in Chromium, the builds for other targets under emulators
 # (scripts/test-cross.sh), and a bounded fuzzing run.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh quick      the Release build's tests only
 #
 # FUZZ_SECONDS (default 60) bounds each fuzz target; GAMES (default 24) and GAMES_SLOW
-# (default 8) set the self-play games at 200+10 ms and 2000+20 ms.
+# (default 8) set the self-play games at 200+10 ms and 2000+20 ms; GAMES_WASM
+# (default 16) the WebAssembly engine's games in each dialect.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,10 +66,6 @@ export PATH="$PATH:/usr/games"
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
 
-step "Web page: built (with the WebAssembly engine), played and analysed in headless chromium"
-# Served with and without cross-origin isolation; screenshots in web/test-artifacts/.
-(cd web && node build.mjs && npm test)
-
 step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
 # GAMES_STANDARD (default 24) sets the number of games.
 node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
@@ -84,6 +82,27 @@ for threads in 1 2; do
         --protocol standard --option Ponder=true --option Threads=$threads --movetime 50 --stop-rate 0.3 \
         --ponder-rate 0.7 --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
 done
+
+step "WebAssembly: the npm package's engine, its command-line program, a real browser"
+# The wasm engine in npm/dist, then the package's own tests: bench and perft through
+# its program, the promise API, npm pack installed and used, Chromium with and
+# without cross-origin isolation. Then the clients above, unchanged, on its program.
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm
+(cd npm && npm test)
+wasm=npm/bin/kestrum.js
+node tests/e2e/uci-session.js -- node "$wasm" --standard-uci
+node tests/e2e/referee.js --engine "$wasm" --games "${GAMES_WASM:-16}" --tc 1000+10 --max-plies 100 --seed 7 \
+    --concurrency 2
+node tests/e2e/referee.js --engine "$wasm" --engine-arg --standard-uci --protocol standard --option Ponder=true \
+    --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 --games "${GAMES_WASM:-16}" --max-plies 100 --seed 8 --concurrency 2
+KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/node-uci.test.js
+KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/polyglot.test.js
+
+step "Web page: built on the WebAssembly engine above, played and analysed in headless chromium"
+# Served with and without cross-origin isolation and opened as a file; screenshots
+# in web/test-artifacts/.
+(cd web && node build.mjs && npm test)
 
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"
 scripts/test-cross.sh

@@ -6,7 +6,12 @@
 
 const path = require('node:path');
 const readline = require('node:readline');
+const v8 = require('node:v8');
 const { Worker } = require('node:worker_threads');
+
+// The whole engine compiled optimised before it starts, not first in V8's quick
+// tier: the first moves of a game under a clock are searched at full speed.
+v8.setFlagsFromString('--no-wasm-dynamic-tiering');
 
 // Loaded by kestrum-uci.js (or run under that name): the standard dialect by default.
 const standardByName = [process.argv[1], require.main && require.main.filename]

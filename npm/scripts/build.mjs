@@ -7,6 +7,8 @@ const dist = new URL('../dist/', import.meta.url);
 mkdirSync(dist, { recursive: true });
 for (const file of ['engine.mjs', 'node.mjs', 'browser.mjs', 'kestrum.d.ts'])
   copyFileSync(new URL(file, src), new URL(file, dist));
+// npm takes the licence from the package's own folder: the project's, copied.
+copyFileSync(new URL('../../LICENSE', import.meta.url), new URL('../LICENSE', import.meta.url));
 
 const asScript = (text) =>
   text

@@ -1,0 +1,67 @@
+// The package as users get it: made by npm pack, installed from the tarball into a
+// new project, and used from an ES module, from CommonJS and as a program.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const packageDir = fileURLToPath(new URL('..', import.meta.url));
+const npm = (args, cwd) => execFileSync('npm', [...args, '--no-audit', '--no-fund', '--loglevel=error'], { cwd, encoding: 'utf8' });
+
+test('npm pack, installed into a new project, works from ESM, CommonJS and the command line', async () => {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'kestrum-pack-'));
+  try {
+    const [packed] = JSON.parse(npm(['pack', '--json', '--pack-destination', scratch], packageDir));
+    const files = packed.files.map((f) => f.path).sort();
+    for (const wanted of ['LICENSE', 'README.md', 'package.json', 'bin/kestrum.js', 'bin/kestrum-uci.js',
+      'dist/kestrum-worker.js', 'dist/kestrum.wasm', 'dist/kestrum.d.ts', 'dist/node.mjs', 'dist/node.cjs',
+      'dist/browser.mjs', 'dist/engine.mjs'])
+      assert.ok(files.includes(wanted), `${wanted} is in the tarball`);
+    assert.ok(!files.some((f) => f.startsWith('test/') || f.startsWith('src/')), 'no tests or sources in the tarball');
+
+    const project = path.join(scratch, 'app');
+    execFileSync('mkdir', [project]);
+    writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'app', version: '1.0.0', private: true }));
+    npm(['install', '--offline', path.join(scratch, packed.filename)], project);
+    const installed = JSON.parse(readFileSync(path.join(project, 'node_modules/kestrum/package.json'), 'utf8'));
+    assert.equal(installed.version, '1.0.0');
+    assert.equal(installed.license, 'MIT');
+    assert.match(readFileSync(path.join(project, 'node_modules/kestrum/LICENSE'), 'utf8'), /^MIT License/);
+
+    writeFileSync(path.join(project, 'esm.mjs'), `
+      import { startEngine } from 'kestrum';
+      const engine = await startEngine();
+      const { bestmove } = await engine.bestMove({ moves: ['e2e4'], depth: 4 });
+      const [line] = await engine.analyse({ depth: 3 });
+      await engine.quit();
+      console.log('esm', bestmove, line.pv.length > 0);
+    `);
+    writeFileSync(path.join(project, 'cjs.cjs'), `
+      const { startEngine, KestrumError } = require('kestrum');
+      startEngine().then(async (engine) => {
+        const { bestmove } = await engine.bestMove({ movetime: 100 });
+        const refused = await engine.bestMove({ depth: 0 }).catch((e) => e instanceof KestrumError);
+        await engine.quit();
+        console.log('cjs', bestmove, refused);
+      });
+    `);
+    const esm = execFileSync(process.execPath, ['esm.mjs'], { cwd: project, encoding: 'utf8' });
+    assert.match(esm, /^esm [a-h][1-8][a-h][1-8] true$/m);
+    const cjs = execFileSync(process.execPath, ['cjs.cjs'], { cwd: project, encoding: 'utf8' });
+    assert.match(cjs, /^cjs [a-h][1-8][a-h][1-8] true$/m);
+
+    // The programs npm linked, as an interface starts them.
+    const bin = path.join(project, 'node_modules/.bin');
+    assert.ok(existsSync(path.join(bin, 'kestrum-uci')));
+    const session = spawnSync(path.join(bin, 'kestrum-uci'), [], { input: 'uci\nisready\ngo depth 2\n', encoding: 'utf8' });
+    assert.equal(session.status, 0);
+    assert.match(session.stdout, /^uciok$[^]*^readyok$[^]*^bestmove [a-h][1-8][a-h][1-8]/m);
+    const version = spawnSync(path.join(bin, 'kestrum'), ['--version'], { encoding: 'utf8' });
+    assert.equal(version.stdout, 'Kestrum 1.0.0\n');
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
