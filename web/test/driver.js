@@ -1,6 +1,7 @@
 // Drives the page as a person does: clicks and drags on squares, the controls by
 // their labels, and reads what the screen shows (moves, status, board, lines).
 import assert from 'node:assert/strict'
+import { Chess } from 'chess.js'
 
 // The board's move animation, and a little more.
 const ANIMATION_MS = 200
@@ -60,10 +61,7 @@ export class Driver {
             await this.click(to)
         }
         if (promotion) await this.choosePromotion(promotion)
-        await this.page.waitForFunction((old) =>
-            JSON.stringify([...document.querySelectorAll('#moves button.move')].map((b) => b.textContent)) !== old,
-        before, { timeout: 5000 })
-        await this.page.waitForTimeout(ANIMATION_MS)
+        await this.#movesChanged(before)
     }
 
     // A move by keyboard on the focused board (white at the bottom): arrows to a
@@ -85,10 +83,26 @@ export class Driver {
             for (; at[1] > target[1]; at[1]--) await keys.press('ArrowDown')
             await keys.press('Enter')
         }
+        await this.#movesChanged(before)
+    }
+
+    // Until the move list differs from `before` (JSON of the SAN list) and the
+    // pieces have landed.
+    async #movesChanged(before) {
         await this.page.waitForFunction((old) =>
             JSON.stringify([...document.querySelectorAll('#moves button.move')].map((b) => b.textContent)) !== old,
         before, { timeout: 5000 })
         await this.page.waitForTimeout(ANIMATION_MS)
+    }
+
+    // The player's move `san` (just made from the start position) and the engine's
+    // legal answer to it in the move list.
+    async expectReplyTo(san) {
+        const moves = await this.waitForPly(2)
+        assert.equal(moves[0], san)
+        const chess = new Chess()
+        chess.move(san)
+        assert.doesNotThrow(() => chess.move(moves[1]), `the engine's answer ${moves[1]} is legal`)
     }
 
     async choosePromotion(piece) {

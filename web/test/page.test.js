@@ -249,7 +249,7 @@ for (const isolated of [true, false]) {
     })
 }
 
-describe('a failing engine, offline, and opened as a file', () => {
+describe('a failing engine, the clock, offline, and opened as a file', () => {
     let server
     let browser
     before(async () => {
@@ -278,12 +278,8 @@ describe('a failing engine, offline, and opened as a file', () => {
         await driver.move('e2', 'e4')
         assert.deepEqual(await driver.waitForPly(1), ['e4'])
         await driver.button('Restart engine')
-        const moves = await driver.waitForPly(2)
-        assert.equal(moves[0], 'e4')
+        await driver.expectReplyTo('e4')
         assert.equal(await page.locator('#engine-error').isHidden(), true)
-        const chess = new Chess()
-        chess.move('e4')
-        assert.doesNotThrow(() => chess.move(moves[1]))
         await context.close()
     })
 
@@ -305,11 +301,27 @@ describe('a failing engine, offline, and opened as a file', () => {
         const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json())
         assert.equal(manifest.icons.length, 3)
         await driver.move('d2', 'd4')
-        const moves = await driver.waitForPly(2)
-        const chess = new Chess()
-        chess.move('d4')
-        assert.doesNotThrow(() => chess.move(moves[1]))
+        await driver.expectReplyTo('d4')
         await context.close()
+    })
+
+    test('a game on the clock: both clocks shown, the engine answers on its own time', async () => {
+        const { page, errors } = await openPage(browser, server.url, { width: 1000, height: 800 })
+        const driver = new Driver(page)
+        await driver.ready()
+        await driver.selectTime('Clock 1 min')
+        const engineClock = page.locator('#player-top .clock')
+        const playerClock = page.locator('#player-bottom .clock')
+        assert.equal(await engineClock.textContent(), '1:00')
+        assert.match(await playerClock.textContent(), /^(1:00|0:5\d)$/)
+        await driver.move('e2', 'e4')
+        await driver.expectReplyTo('e4')
+        // The engine spent some of its minute; now the player's time runs.
+        const [minutes, seconds] = (await engineClock.textContent()).split(':').map(Number)
+        assert.ok(minutes * 60 + seconds < 60, `engine's clock ${await engineClock.textContent()}`)
+        assert.equal(await playerClock.evaluate((element) => element.classList.contains('running')), true)
+        assert.deepEqual(errors, [])
+        await page.context().close()
     })
 
     test('opened as a file (file://), the page plays with no console error', async () => {
@@ -324,10 +336,7 @@ describe('a failing engine, offline, and opened as a file', () => {
         const driver = new Driver(page)
         await driver.ready()
         await driver.move('e2', 'e4')
-        const moves = await driver.waitForPly(2)
-        const chess = new Chess()
-        chess.move('e4')
-        assert.doesNotThrow(() => chess.move(moves[1]))
+        await driver.expectReplyTo('e4')
         assert.deepEqual(errors, [])
         await context.close()
     })
