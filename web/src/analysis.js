@@ -7,10 +7,9 @@ const MAX_SAN_MOVES = 12
 
 export class AnalysisPanel {
     // onPlayLine(uciMoves) plays the moves of a line up to the clicked one.
-    constructor({ list, bar, barLabel, onPlayLine }) {
+    constructor({ list, bar, onPlayLine }) {
         this.list = list
         this.bar = bar
-        this.barLabel = barLabel
         this.onPlayLine = onPlayLine
         this.fen = null
         this.lines = []
@@ -62,7 +61,6 @@ export class AnalysisPanel {
     showBar(score) {
         const share = whiteShare(score)
         this.bar.style.setProperty('--white-share', `${(share * 100).toFixed(1)}%`)
-        this.barLabel.textContent = score ? formatScore(score) : ''
         this.bar.setAttribute('aria-valuenow', String(Math.round(share * 100)))
         this.bar.setAttribute('aria-valuetext', score ? `Evaluation ${formatScore(score)}` : 'No evaluation')
     }

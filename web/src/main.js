@@ -31,7 +31,6 @@ const board = new BoardView($('board'), { legalMoves, onMove: userMove })
 const analysis = new AnalysisPanel({
     list: $('lines'),
     bar: $('eval-bar'),
-    barLabel: $('eval-bar-label'),
     onPlayLine: playLine,
 })
 const graph = new EvalGraph($('graph'), { onSelect: (ply) => goTo(ply) })
@@ -117,6 +116,7 @@ function renderPlayers() {
     const analyse = state.mode === 'analyse'
     $('player-top').querySelector('.player-name').textContent = analyse ? (top === 'w' ? 'White' : 'Black') : names[top]
     $('player-bottom').querySelector('.player-name').textContent = analyse ? (bottom === 'w' ? 'White' : 'Black') : names[bottom]
+    $('eval-bar').classList.toggle('flipped', bottom === 'b')
     $('player-top').dataset.color = top
     $('player-bottom').dataset.color = bottom
     showClocks(clock.remaining())

@@ -40,11 +40,29 @@ for (const isolated of [true, false]) {
             return { ...opened, driver }
         }
 
-        test('loads with no console error, from this machine only, with the engine ready', async () => {
+        test('loads with no console error, from this machine only, with the engine ready; targets, last move, flip', async () => {
             const { page, errors, driver } = await open()
             assert.equal(await page.evaluate(() => self.crossOriginIsolated), isolated)
             assert.equal(await driver.status(), 'Your move')
             assert.deepEqual(await driver.moves(), [])
+            // A piece taken up shows its legal targets; a second click puts it back.
+            const targets = () => page.evaluate(() => [...document.querySelectorAll('#board .markers g')]
+                .filter((g) => g.querySelector('use.marker-dot, use.marker-bevel')).map((g) => g.dataset.square).sort())
+            await driver.click('g1')
+            assert.deepEqual(await targets(), ['f3', 'h3'])
+            await driver.click('g1')
+            assert.deepEqual(await targets(), [])
+            // The last move is marked, from and to.
+            await driver.move('g1', 'f3')
+            await driver.waitForPly(2)
+            const lastMove = await page.evaluate(() => [...document.querySelectorAll('#board .markers g')]
+                .filter((g) => g.querySelector('use.marker-last-move')).map((g) => g.dataset.square))
+            assert.equal(lastMove.length, 2)
+            // Flip: Black at the bottom.
+            const a1 = await driver.squareCenter('a1')
+            await driver.button('Flip')
+            await page.waitForTimeout(500)
+            assert.ok((await driver.squareCenter('a1')).y < a1.y, 'a1 moved to the top')
             assert.deepEqual(errors, [])
             await page.context().close()
         })
@@ -92,6 +110,8 @@ for (const isolated of [true, false]) {
             await driver.loadFen('6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1')
             await driver.move('d1', 'd8')
             assert.match(await driver.waitForStatus(/Checkmate/), /^Checkmate: White wins \(1-0\)$/)
+            // The mated king is marked.
+            assert.equal(await page.evaluate(() => document.querySelector('#board .markers use.marker-check')?.parentElement.dataset.square), 'g8')
             assert.deepEqual(errors, [])
             await page.context().close()
         })
@@ -194,6 +214,7 @@ for (const isolated of [true, false]) {
             await page.waitForTimeout(800)
             assert.deepEqual(await driver.lines(), stopped, 'lines stop changing')
             assert.equal(stopped.length, 3)
+            assert.equal(await page.locator('#eval-bar').getAttribute('aria-valuetext'), `Evaluation ${stopped[0].score}`)
             for (const line of stopped) {
                 assert.match(line.score, /^([+\u2212]?\d+\.\d\d|#-?\d+)$/)
                 assert.match(line.depth, /^d\d+$/)
