@@ -189,12 +189,15 @@ for (const isolated of [true, false]) {
                 for (const [from, to] of moves) await driver.move(from, to)
                 assert.match(await driver.waitForStatus(reason), reason)
             }
+            // Playing Black: the board turns and the engine opens.
             await driver.tab('Play')
+            await page.getByLabel('Black').check()
             await driver.button('New game')
-            await driver.move('e2', 'e4')
-            await driver.waitForPly(2)
+            const opening = (await driver.waitForPly(1))[0]
+            assert.doesNotThrow(() => new Chess().move(opening))
+            assert.ok((await driver.squareCenter('a1')).y < (await driver.squareCenter('a8')).y, 'Black at the bottom')
             await driver.button('Resign')
-            assert.equal(await driver.waitForStatus(/resigns/), 'White resigns (0-1)')
+            assert.equal(await driver.waitForStatus(/resigns/), 'Black resigns (1-0)')
             assert.deepEqual(errors, [])
             await page.context().close()
         })
