@@ -62,6 +62,19 @@ cpSync(join(src, 'index.html'), join(out, 'index.html'))
 cpSync(join(src, 'manifest.webmanifest'), join(out, 'manifest.webmanifest'))
 cpSync(join(src, 'icons'), join(out, 'icons'), { recursive: true, filter: (path) => !path.endsWith('.svg') })
 
+// The notices of what the page ships from others: the libraries' licences and the
+// pieces' artwork licence (stated in the sprite itself).
+const notices = [
+    ['chess.js (rules)', join(here, 'node_modules', 'chess.js', 'LICENSE')],
+    ['cm-chessboard (board)', join(here, 'node_modules', 'cm-chessboard', 'LICENSE')],
+].map(([name, path]) => `${name}\n${'='.repeat(name.length)}\n\n${readFileSync(path, 'utf8').trim()}\n`)
+const sprite = readFileSync(join(here, 'node_modules', 'cm-chessboard', 'assets', 'pieces', 'standard.svg'), 'utf8')
+const pieces = /<!--\s*LICENSE\s*=+\s*([\s\S]*?)-->/.exec(sprite)
+if (!pieces) throw new Error('build: the pieces sprite no longer states its licence; check it before shipping')
+notices.push(`Chess pieces (cm-chessboard's standard sprite)\n${'='.repeat(46)}\n\n${pieces[1].trim()}\n`)
+writeFileSync(join(out, 'THIRD-PARTY-NOTICES.txt'),
+    `Kestrum's web page is MIT-licensed (see LICENSE in Kestrum's sources). It ships:\n\n${notices.join('\n')}`)
+
 // The worker, its glue and its .wasm; not the package's Node entry points.
 for (const name of readdirSync(engineDist)) {
     if (/\.(js|wasm)$/.test(name) && !/\.(d\.ts|cjs|mjs|map)$/.test(name) && !/^(index|cli|handle)/.test(name)) {
