@@ -10,7 +10,7 @@
 # cannot rule out (the slower build, kept for comparison).
 set(KESTRUM_WASM_ASYNCIFY path CACHE STRING "Functions instrumented for Asyncify: path or all")
 set_property(CACHE KESTRUM_WASM_ASYNCIFY PROPERTY STRINGS path all)
-set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist)
+set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist CACHE PATH "Where the built worker, wasm and modules go")
 
 set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
 target_link_options(kestrum PRIVATE
@@ -35,5 +35,5 @@ add_custom_command(TARGET kestrum POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTRUM_NPM_DIST}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kestrum> ${KESTRUM_NPM_DIST}/kestrum-worker.js
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:kestrum>/kestrum.wasm ${KESTRUM_NPM_DIST}/kestrum.wasm
-  COMMAND ${KESTRUM_NODE} ${PROJECT_SOURCE_DIR}/npm/scripts/build.mjs
+  COMMAND ${KESTRUM_NODE} ${PROJECT_SOURCE_DIR}/npm/scripts/build.mjs ${KESTRUM_NPM_DIST}
   VERBATIM)

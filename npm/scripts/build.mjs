@@ -1,9 +1,11 @@
-// Puts the package's JavaScript into dist/ beside the built worker and wasm: the
-// modules as written, and node.cjs made from engine.mjs and node.mjs for require().
+// Puts the package's JavaScript into dist/ (or the folder named) beside the built
+// worker and wasm: the modules as written, and node.cjs made from engine.mjs and
+// node.mjs for require().
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { pathToFileURL } from 'node:url';
 
 const src = new URL('../src/', import.meta.url);
-const dist = new URL('../dist/', import.meta.url);
+const dist = process.argv[2] ? pathToFileURL(`${process.argv[2]}/`) : new URL('../dist/', import.meta.url);
 mkdirSync(dist, { recursive: true });
 for (const file of ['engine.mjs', 'node.mjs', 'browser.mjs', 'kestrum.d.ts'])
   copyFileSync(new URL(file, src), new URL(file, dist));

@@ -96,7 +96,7 @@
   Module['quit'] = function (status, toThrow) {
     // main gave its thread back to wait (Asyncify): the glue takes that for an
     // ending, but the program lives on.
-    if (Asyncify.currData) throw 'unwind';
+    if (typeof Asyncify != 'undefined' && Asyncify.currData) throw 'unwind';
     if (partial[1]) writeLines(1, '\n');
     if (partial[2]) writeLines(2, '\n');
     if (isNode) process.exit(status);
