@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need and the machine lacks: the Debian packages listed in
 # scripts/packages-*.txt (through apt-get, as root or through sudo) and the npm
-# packages of tests/e2e's lock file (npm ci). Says what it installs; says nothing
+# packages of the lock files of tests/e2e and web (npm ci). Says what it installs; says nothing
 # when everything is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,8 +43,9 @@ fi
 
 # npm ci when node_modules is absent or older than the lock file (npm leaves its own
 # copy of the lock file in node_modules when it installs): the referee's packages,
-# and the npm package's test tools (playwright-core, which downloads no browser).
-for folder in tests/e2e npm; do
+# the npm package's test tools (playwright-core, which downloads no browser), and
+# the web page's build and test tools.
+for folder in tests/e2e npm web; do
     if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
         [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
         printf 'install-deps: installing npm packages from %s/package-lock.json (npm ci)\n' "$folder"

@@ -5,8 +5,8 @@
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
 # independent referee, the WebAssembly build with its npm package (in Node and in
-# Chromium), the builds for other targets under emulators (scripts/test-cross.sh),
-# and a bounded fuzzing run.
+# Chromium), the web page in Chromium, the builds for other targets under emulators
+# (scripts/test-cross.sh), and a bounded fuzzing run.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh quick      the Release build's tests only
@@ -98,6 +98,11 @@ node tests/e2e/referee.js --engine "$wasm" --engine-arg --standard-uci --protoco
     --movetime 20 --stop-rate 0.2 --ponder-rate 0.5 --games "${GAMES_WASM:-16}" --max-plies 100 --seed 8 --concurrency 2
 KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/polyglot.test.js
+
+step "Web page: built on the WebAssembly engine above, played and analysed in headless chromium"
+# Served with and without cross-origin isolation and opened as a file; screenshots
+# in web/test-artifacts/.
+(cd web && node build.mjs && npm test)
 
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"
 scripts/test-cross.sh

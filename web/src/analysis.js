@@ -1,0 +1,90 @@
+// The analysis panel: the engine's lines (depth, score from White's side, moves in
+// SAN that play on the board when clicked) and the evaluation bar.
+import { Chess } from 'chess.js'
+import { formatScore, whiteScore, whiteShare } from './score.js'
+
+const MAX_SAN_MOVES = 12
+
+export class AnalysisPanel {
+    // onPlayLine(uciMoves) plays the moves of a line up to the clicked one.
+    constructor({ list, bar, onPlayLine }) {
+        this.list = list
+        this.bar = bar
+        this.onPlayLine = onPlayLine
+        this.fen = null
+        this.lines = []
+        list.addEventListener('click', (event) => {
+            const button = event.target.closest('button[data-line]')
+            if (!button) return
+            const line = this.lines[+button.dataset.line]
+            if (line) this.onPlayLine(line.pv.slice(0, +button.dataset.index + 1), this.fen)
+        })
+    }
+
+    // A new position: the old lines go.
+    reset(fen) {
+        this.fen = fen
+        this.lines = []
+        this.render()
+    }
+
+    // An info line of a search of `fen`; returns the line's score from White's side.
+    update(fen, info) {
+        if (fen !== this.fen) return null
+        if (info.bound) return null // a bound only says the true score lies beyond it
+        const turn = fen.split(' ')[1]
+        const score = whiteScore(info.score, turn)
+        const san = toSan(fen, info.pv)
+        this.lines[info.multipv - 1] = { depth: info.depth, score, pv: info.pv.slice(0, san.length), san }
+        this.render()
+        return score
+    }
+
+    get best() {
+        return this.lines[0] ?? null
+    }
+
+    render() {
+        const rows = this.lines.map((line, index) => {
+            if (!line) return ''
+            const moves = line.san.slice(0, MAX_SAN_MOVES).map((san, i) =>
+                `<button type="button" class="pv-move" data-line="${index}" data-index="${i}">${numbered(this.fen, i)}${san}</button>`).join('')
+            return `<li class="line" data-multipv="${index + 1}">` +
+                `<span class="line-score">${formatScore(line.score)}</span>` +
+                `<span class="line-depth">d${line.depth}</span>` +
+                `<span class="line-moves">${moves}</span></li>`
+        })
+        this.list.innerHTML = rows.join('')
+        this.showBar(this.best?.score ?? null)
+    }
+
+    showBar(score) {
+        const share = whiteShare(score)
+        this.bar.style.setProperty('--white-share', `${(share * 100).toFixed(1)}%`)
+        this.bar.setAttribute('aria-valuenow', String(Math.round(share * 100)))
+        this.bar.setAttribute('aria-valuetext', score ? `Evaluation ${formatScore(score)}` : 'No evaluation')
+    }
+}
+
+// The moves of a line in SAN; stops at the first that is not legal.
+export function toSan(fen, uciMoves) {
+    const chess = new Chess(fen)
+    const san = []
+    for (const uci of uciMoves) {
+        try {
+            san.push(chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] }).san)
+        } catch {
+            break
+        }
+    }
+    return san
+}
+
+// "12." before White's moves, "12..." before a line that starts with Black's.
+function numbered(fen, index) {
+    const [, turn, , , , number] = fen.split(' ')
+    const ply = index + (turn === 'b' ? 1 : 0)
+    const moveNumber = +number + Math.floor(ply / 2)
+    if (ply % 2 === 0) return `${moveNumber}.\u2009`
+    return index === 0 ? `${moveNumber}\u2026\u2009` : ''
+}
