@@ -5,6 +5,7 @@
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/dialect.h"
+#include "uci/gameHistory.h"
 #include "uci/input.h"
 #include "uci/options.h"
 #include "uci/position.h"
@@ -41,8 +42,11 @@ void go(const std::vector<std::string>& tokens) {
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
     const EngineOptions& options = engineOptions();
+    const RootDraws draws = findRootDraws(boardUCI, standardGameKeys());
     PlannedSearch planned = planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
                                        standardGamePly(), options.moveOverhead);
+    planned.draws = draws;
+    planned.forced = planned.clockManaged && rootMoveCount(boardUCI, request.searchMoves) == 1;
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
     startStandardSearch(planned);
 }

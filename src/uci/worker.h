@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "search/limits.h"
+#include "uci/gameHistory.h"
 #include "uci/strength.h"
 #include "uci/timeManager.h"
 
@@ -29,6 +30,11 @@ struct PlannedSearch {
     // first shownLines of them are printed (the level may search more).
     StrengthLevel strength;
     int shownLines = 1;
+    // The root moves that draw by repetition or the fifty-move rule: their lines
+    // report 0, and a clock search at full strength plays them only when it is worse.
+    RootDraws draws;
+    // One legal root move (or one named): a clock search answers it from depth 1.
+    bool forced = false;
 };
 
 // Standard dialect: runs planned on a new worker, which writes its info lines and,
