@@ -54,6 +54,8 @@ RootDraws findRootDraws(const board::Board& root, const std::vector<uint64_t>& h
     std::vector<uint64_t> keys = history;
     const int count = search::legalMoves(b, moves, 256);
     for (int i = 0; i < count; ++i) {
+        // What the move takes back is saved first, as the generator does in a search.
+        b.saveUnMakeInfo();
         b.MakeMove(moves[i]);
         if (drawnOnArrival(b, keys)) {
             draws.immediate.Push(moves[i]);
@@ -61,6 +63,7 @@ RootDraws findRootDraws(const board::Board& root, const std::vector<uint64_t>& h
             keys.push_back(repetitionKey(b));
             const int answers = search::legalMoves(b, replies, 256);
             for (int k = 0; k < answers; ++k) {
+                b.saveUnMakeInfo();
                 b.MakeMove(replies[k]);
                 const bool drawn = drawnOnArrival(b, keys);
                 b.UnMakeMove(replies[k]);

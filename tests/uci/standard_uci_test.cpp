@@ -344,6 +344,47 @@ TEST_F(UciStandard, GoLimits) {
     }
 }
 
+// Clock values an interface should not send still end in a bestmove without a
+// "stop"; a forced move is answered from depth 1 in a clock search, while analysis
+// searches do what they are told.
+TEST_F(UciStandard, OddClocksAndForcedMoves) {
+    const Game start{startFEN, {}};
+    const Game forced{"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}};
+    struct Case {
+        const char* name;
+        Game setup;
+        std::string go;
+        size_t notes;
+        int depthAtMost;   // 0: any
+        int depthAtLeast;  // 0: any
+    };
+    const Case cases[] = {
+        {"clocks with a fraction", start, "go wtime 100.5 btime 100.5", 0, 0, 0},
+        {"clocks with an exponent", start, "go wtime 1.5e2 btime 1.5E2 winc 1e1 binc 1e1", 0, 0, 0},
+        {"clocks that are no numbers", start, "go wtime abc btime abc", 2, 1, 0},
+        // Far below zero: the clock is empty, and depth 1 answers.
+        {"a huge negative clock", start, "go wtime -99999999999999999999 btime 1000", 0, 1, 0},
+        {"a forced move under a long clock", forced, "go wtime 60000 btime 60000", 0, 1, 0},
+        {"a forced move to a depth", forced, "go depth 6", 0, 6, 6},
+        {"a forced move for a move time", forced, "go movetime 100", 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SendLine(c.setup.command());
+        engine.SendLine(c.go);
+        const SearchOutput out = awaitSearch(c.setup);
+        ASSERT_FALSE(out.infos.empty());
+        EXPECT_EQ(out.notes.size(), c.notes) << Join(out.notes);
+        if (c.depthAtMost > 0) {
+            EXPECT_LE(out.infos.back().depth, c.depthAtMost);
+        }
+        if (c.depthAtLeast > 0) {
+            EXPECT_GE(out.infos.back().depth, c.depthAtLeast);
+        }
+        expectQuiet();
+    }
+}
+
 TEST_F(UciStandard, MateScores) {
     struct Case {
         Game setup;
