@@ -385,6 +385,27 @@ TEST_F(UciStandard, OddClocksAndForcedMoves) {
     }
 }
 
+// With helpers the node limit still holds for the whole search: every thread looks
+// after its share of the nodes left, so together they pass it by a small block at
+// most (a few dozen nodes here), not by a block of 2048 each.
+TEST_F(UciStandard, NodeLimitsHoldWithHelpers) {
+    const Game start{startFEN, {}};
+    const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
+    engine.SendLine("setoption name Threads value 8");
+    for (const int64_t nodes : {1000, 3000, 10000, 40000}) {
+        for (const Game& game : {start, sicilian}) {
+            SCOPED_TRACE(nodes);
+            engine.SendLine(game.command());
+            engine.SendLine("go nodes " + std::to_string(nodes));
+            const SearchOutput out = awaitSearch(game);
+            ASSERT_FALSE(out.infos.empty());
+            for (const Info& info : out.infos) EXPECT_LE(info.nodes, nodes + 256);
+        }
+    }
+    engine.SendLine("setoption name Threads value 1");
+    expectQuiet();
+}
+
 TEST_F(UciStandard, MateScores) {
     struct Case {
         Game setup;
