@@ -63,6 +63,9 @@ TEST(TimeManager, Figures) {
         {{"10 moves in 30 s", 30000, 0, 10, 0, 50}, {2860, 5200}},
         // Before the control a tenth of the clock is kept, and the rest may go.
         {{"the last move before the control", 4000, 0, 1, 78, 50}, {3550, 3550}},
+        // A large increment against the clock: the plan at most a fifth of the usable
+        // clock, the hard maximum at most the plan and a quarter of the rest.
+        {{"500 ms + 100 ms", 500, 100, 0, 0, 50}, {56, 112}},
         // Nothing left after the lag: depth 1 alone.
         {{"an empty clock", 0, 0, 0, 0, 50}, {0, 0}},
         {{"less than the lag", 40, 100, 0, 0, 50}, {0, 0}},
