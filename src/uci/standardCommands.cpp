@@ -1,5 +1,7 @@
 #include "uci/standardCommands.h"
 
+#include <algorithm>
+
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
@@ -38,14 +40,22 @@ void applyThreads(int wanted) {
 
 void go(const std::vector<std::string>& tokens) {
     stopSearch();
+    // The move's time runs from here: starting new threads is part of it.
+    const int64_t now = search::nowMillis();
     applyThreads(engineOptions().threads);
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
     const EngineOptions& options = engineOptions();
     const RootDraws draws = findRootDraws(boardUCI, standardGameKeys());
-    PlannedSearch planned = planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
-                                       standardGamePly(), options.moveOverhead);
+    PlannedSearch planned =
+        planSearch(request, boardUCI.WhiteToMove, options.multiPV, now, standardGamePly(), options.moveOverhead);
     planned.draws = draws;
+    // Many threads take a while to wind down: the search stops sooner by as much as
+    // the last one went over, but keeps at least half of its time.
+    if (const int64_t lag = stopLagMs(); lag > 0 && planned.limits.stopTime >= 0) {
+        const int64_t budget = planned.limits.stopTime - planned.startedAt;
+        planned.limits.stopTime -= std::min(lag, budget / 2);
+    }
     planned.forced = planned.clockManaged && rootMoveCount(boardUCI, request.searchMoves) == 1;
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
     startStandardSearch(planned);

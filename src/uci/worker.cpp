@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/output.h"
+#include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/go.h"
@@ -52,6 +53,11 @@ int completedDepths = 0;
 int64_t nodesSoFar = 0;
 // Set by "stop" before it stops the search: nothing more is searched after it.
 std::atomic<bool> stopCommanded{false};
+// With helpers, how long the last search took past its stop time to end (the helpers
+// must each be scheduled to see the stop), and with how many threads. Written by the
+// worker, read by the command loop once the worker is joined.
+int64_t stopLag = 0;
+int stopLagThreads = 1;
 
 // After each completed depth of a clock search: the time manager decides whether
 // the next one is started. While pondering nothing is decided; the clock is not ours.
@@ -172,6 +178,13 @@ void runStandard(const search::SearchLimits& limits) {
     candidates.clear();
     startIterationLog();
     search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    const int threads = search::searchThreads();
+    const int64_t stopTime = search::StopTime.load(std::memory_order_relaxed);
+    const int64_t late = stopTime >= 0 ? search::nowMillis() - stopTime : -1;
+    if (threads > 1 && late >= 0) {
+        stopLag = stopLagThreads == threads ? (stopLag + late + 1) / 2 : late;
+        stopLagThreads = threads;
+    }
     const int chosen = chooseLine(candidates, strength, strengthRandom());
     if (chosen > 0) {
         result.bestMove = candidates[static_cast<size_t>(chosen)].move;
@@ -211,6 +224,8 @@ void launch(Task task) {
 void startTimedSearch(int64_t stopTime) {
     launch([stopTime] { search::SearchWithStopTime(boardUCI, stopTime); });
 }
+
+int64_t stopLagMs() { return stopLagThreads == search::searchThreads() ? stopLag : 0; }
 
 void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.shownLines;

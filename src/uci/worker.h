@@ -41,6 +41,11 @@ struct PlannedSearch {
 // once released, its "bestmove". No search may be running.
 void startStandardSearch(const PlannedSearch& planned);
 
+// With helpers, the milliseconds the last search that ended on its stop time went
+// past it: the next one stops that much sooner. 0 with one thread. No search may be
+// running.
+int64_t stopLagMs();
+
 // Standard dialect: ends the running search, if any, and returns once its
 // "bestmove" is written. With none running it does nothing.
 void stopSearch();
