@@ -8,8 +8,18 @@ namespace search {
 
 namespace {
 
-// The start of the next 2048-node block, or the node limit when that comes first.
-int64_t nextCheckAfter(int64_t nodes) { return std::min(((nodes >> 11) + 1) << 11, nodeLimit); }
+// The start of the next 2048-node block, or the node limit when that comes first. A
+// search with helpers under a node limit looks sooner: each thread after its share of
+// the nodes left, so that together they pass the limit by a few nodes, not a block
+// each. A search without helpers never has a shared limit.
+int64_t nextCheckAfter(int64_t nodes) {
+    const int64_t next = std::min(((nodes >> 11) + 1) << 11, nodeLimit);
+    const int64_t shared = sharedNodeLimit.load(std::memory_order_relaxed);
+    if (shared == noNodeLimit) return next;
+    const int64_t own = publishedNodes != nullptr ? driverNodes.load(std::memory_order_relaxed) : nodes - searchStartNodes;
+    const int64_t left = shared - own - helperNodes();
+    return std::min(next, nodes + std::max<int64_t>(left / searchThreads(), 1));
+}
 
 }  // namespace
 
@@ -52,6 +62,8 @@ void startStopChecks(int64_t nodes, int64_t maxNodes) {
 void shareNodeLimit(int64_t maxNodes) {
     driverNodes.store(0, std::memory_order_relaxed);
     sharedNodeLimit.store(maxNodes > 0 ? maxNodes : noNodeLimit, std::memory_order_relaxed);
+    // The driver's first look comes after its share too.
+    if (maxNodes > 0 && nextStopCheck != noNodeLimit) nextStopCheck = nextCheckAfter(searchStartNodes);
 }
 
 void resumeStopChecks(int64_t nodes) { nextStopCheck = nextCheckAfter(nodes); }

@@ -1,10 +1,13 @@
 #include "uci/standardCommands.h"
 
+#include <algorithm>
+
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/dialect.h"
+#include "uci/gameHistory.h"
 #include "uci/input.h"
 #include "uci/options.h"
 #include "uci/position.h"
@@ -37,12 +40,23 @@ void applyThreads(int wanted) {
 
 void go(const std::vector<std::string>& tokens) {
     stopSearch();
+    // The move's time runs from here: starting new threads is part of it.
+    const int64_t now = search::nowMillis();
     applyThreads(engineOptions().threads);
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
     const EngineOptions& options = engineOptions();
-    PlannedSearch planned = planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
-                                       standardGamePly(), options.moveOverhead);
+    const RootDraws draws = findRootDraws(boardUCI, standardGameKeys());
+    PlannedSearch planned =
+        planSearch(request, boardUCI.WhiteToMove, options.multiPV, now, standardGamePly(), options.moveOverhead);
+    planned.draws = draws;
+    // Many threads take a while to wind down: the search stops sooner by as much as
+    // the last one went over, but keeps at least half of its time.
+    if (const int64_t lag = stopLagMs(); lag > 0 && planned.limits.stopTime >= 0) {
+        const int64_t budget = planned.limits.stopTime - planned.startedAt;
+        planned.limits.stopTime -= std::min(lag, budget / 2);
+    }
+    planned.forced = planned.clockManaged && rootMoveCount(boardUCI, request.searchMoves) == 1;
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
     startStandardSearch(planned);
 }

@@ -1,6 +1,9 @@
 #include "uci/standardGo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include "board/parsers.h"
 #include "search/search.h"
@@ -14,6 +17,28 @@ namespace {
 std::optional<int64_t> valueAfter(const std::vector<std::string>& tokens, size_t i) {
     if (i + 1 >= tokens.size()) return std::nullopt;
     return parseSaturated(tokens[i + 1]);
+}
+
+bool isClockKey(const std::string& key) {
+    return key == "wtime" || key == "btime" || key == "winc" || key == "binc";
+}
+
+// A time with a fraction or an exponent ("100.5", "1e5"): its whole milliseconds,
+// held at the 64-bit limits; none for anything that is no such number.
+std::optional<int64_t> wholeMilliseconds(const std::string& text) {
+    const size_t digit = text.find_first_of("0123456789");
+    // A sign at most before the digits: no "inf", "nan", hexadecimal or spaces.
+    if (digit == std::string::npos || digit > 1 || (digit == 1 && text[0] != '+' && text[0] != '-') ||
+        text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || std::isnan(value)) return std::nullopt;
+    // 2^63 is exactly representable; anything at or past it is held at the limit.
+    constexpr double limit = 9223372036854775808.0;
+    if (value >= limit) return std::numeric_limits<int64_t>::max();
+    if (value <= -limit) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::trunc(value));
 }
 
 bool isGoKey(const std::string& word) {
@@ -66,7 +91,16 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
                               : key == "winc"  ? &request.clock.winc
                               : key == "binc"  ? &request.clock.binc
                                                : nullptr;
-        const std::optional<int64_t> value = valueAfter(tokens, i);
+        std::optional<int64_t> value = valueAfter(tokens, i);
+        if (!value && isClockKey(key) && i + 1 < tokens.size() && !isGoKey(tokens[i + 1])) {
+            value = wholeMilliseconds(tokens[i + 1]);
+            // A clock that cannot be read counts as empty: the move is answered at once
+            // rather than searched until a "stop" that may never come.
+            if (!value) {
+                request.notes.push_back(key + ": '" + tokens[i + 1] + "' is no number of milliseconds, read as 0");
+                value = 0;
+            }
+        }
         // The keys without a value were taken above: any other key wants a number.
         if (!isGoKey(key) || !value) {
             // An unknown word, or a key without a number: the next token is read as a key.
@@ -91,6 +125,16 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
         i += 2;
     }
     return request;
+}
+
+int rootMoveCount(const board::Board& b, const board::MoveList& searchMoves) {
+    board::Move legal[search::MaxMultiPV];
+    const int count = search::legalMoves(b, legal, search::MaxMultiPV);
+    if (searchMoves.Index == 0) return count;
+    int named = 0;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < searchMoves.Index; ++k) named += searchMoves.List[k].SameMove(legal[i]);
+    return named > 0 ? named : count;
 }
 
 PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int multiPV, int64_t now, int gamePly,

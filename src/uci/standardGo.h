@@ -29,9 +29,14 @@ struct GoRequest {
 
 // Reads the line ("go" at index 0). A key whose value is missing or no number is
 // passed over, and the value token is looked at as a key; numbers past 64 bits are
-// held at the limit. "searchmoves" takes every word up to the next key: the legal
+// held at the limit. A clock value with a fraction or an exponent is read as its
+// whole milliseconds, and one that is no number at all as 0, with a note. "searchmoves" takes every word up to the next key: the legal
 // moves of b among them, each illegal one noted.
 GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b);
+
+// The root moves a search of b may play: the legal ones that searchMoves names, or
+// all of them when it names none.
+int rootMoveCount(const board::Board& b, const board::MoveList& searchMoves);
 
 // The search to run for request: multiPV lines per depth, the clock counted from
 // now. A clock search is planned by the time manager for a game gamePly plies old,

@@ -5,6 +5,7 @@
 #include "board/parsers.h"
 #include "search/search.h"
 #include "uci/dialect.h"
+#include "uci/gameHistory.h"
 #include "uci/go.h"
 #include "uci/position.h"
 #include "uci/uci.h"
@@ -14,6 +15,7 @@ namespace uci {
 namespace {
 
 int gamePly = 0;  // the command loop's alone
+GameHistory history;  // the command loop's alone
 
 bool allDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -82,6 +84,26 @@ std::string castlingOnBoard(const std::string& field, const board::Board& b) {
     return kept.empty() ? "-" : kept;
 }
 
+// The en passant square if a double step could just have made it and a pawn of the
+// side to move could take there; "-" otherwise, so that the same position reads the
+// same whatever square an interface wrote.
+std::string enPassantOnBoard(const std::string& field, const board::Board& b) {
+    if (field == "-") return field;
+    const int square = (field[1] - '1') * 8 + (field[0] - 'a');
+    const board::Color mover = b.WhiteToMove;
+    const int forward = mover == board::White ? 8 : -8;  // the mover's way up the board
+    const int landed = square - forward;                  // where the pawn stands now
+    const int from = square + forward;                    // where it started
+    if ((mover == board::White) != (field[1] == '6')) return "-";
+    const board::Color other = mover ^ 1;
+    if ((b.occupied >> square) & 1 || (b.occupied >> from) & 1) return "-";
+    if (!((b.Bitboards[other][board::Pawn] >> landed) & 1)) return "-";
+    const int file = square % 8;
+    const bool taker = (file > 0 && (b.Bitboards[mover][board::Pawn] >> (landed - 1)) & 1) ||
+                       (file < 7 && (b.Bitboards[mover][board::Pawn] >> (landed + 1)) & 1);
+    return taker ? field : "-";
+}
+
 }  // namespace
 
 std::string fenProblem(const std::vector<std::string>& fields) {
@@ -111,7 +133,8 @@ std::string readStandardFen(const std::vector<std::string>& fields, board::Board
     // The pieces first, to see which castling rights they allow.
     board::Board pieces{};
     pieces.ParseFEN(fields[0] + " " + fields[1] + " - - 0 1");
-    const std::string fen = fields[0] + " " + fields[1] + " " + castlingOnBoard(fields[2], pieces) + " " + fields[3] +
+    const std::string fen = fields[0] + " " + fields[1] + " " + castlingOnBoard(fields[2], pieces) + " " +
+                            enPassantOnBoard(fields[3], pieces) +
                             " " + (fields.size() >= 5 ? fields[4] : "0") + " " + (fields.size() >= 6 ? fields[5] : "1");
     out = board::Board{};
     if (std::string error = out.ParseFEN(fen); !error.empty()) return error;
@@ -141,6 +164,8 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
         return refuse("position needs startpos or fen, not '" + tokens[1] + "'");
     }
 
+    GameHistory played;
+    played.reset(next);
     int number = 0;
     for (auto it = movesAt == tokens.end() ? tokens.end() : movesAt + 1; it != tokens.end(); ++it) {
         ++number;
@@ -149,17 +174,22 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
             return refuse("position: move " + std::to_string(number) + " '" + *it + "' is not legal there");
         next.MakeMove(move);
         if (next.unMakeInfoIndex >= gameStackRebase) next.unMakeInfoIndex = 0;
+        played.add(next);
     }
     boardUCI = next;
     gamePly = plies + number;
+    history = std::move(played);
 }
 
 int standardGamePly() { return gamePly; }
+
+const std::vector<uint64_t>& standardGameKeys() { return history.keys; }
 
 void setStartPosition() {
     gamePly = 0;
     boardUCI = board::Board{};
     boardUCI.ParseFEN(board::StartFEN);
+    history.reset(boardUCI);
 }
 
 }  // namespace uci

@@ -23,10 +23,21 @@ struct TimePlan {
 // none (sudden death); gamePly: plies played since the game began.
 TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int gamePly, int64_t overhead);
 
-// After a completed iteration, elapsed ms into the move: whether to start the next.
-// lastIteration and iterationBefore are the durations of the last two iterations
-// (0 when unknown); their ratio predicts the next one. An iteration that would not
-// end before the hard maximum is not started: it would be thrown away.
-bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t lastIteration, int64_t iterationBefore);
+// The own nodes the next iteration will take, from the own nodes of the completed
+// depths 1..depths (nodes[0] is depth 1's). This search's iterations grow unevenly,
+// a cheap depth after a dear one (odd depths cost several times more), so the next
+// grows as the step of its parity two depths back did, or as the mean of the last
+// two such steps when that is more; each step held to 1..60 times.
+int64_t predictNextIteration(const int64_t* nodes, int depths);
+
+// Milliseconds that nodes will take at the speed of a search that made searchNodes
+// in searchMs.
+int64_t millisecondsFor(int64_t nodes, int64_t searchNodes, int64_t searchMs);
+
+// After a completed iteration, elapsed ms into the move: whether to start the next,
+// predicted to take predictedMs. None starts once the plan is spent, or when it would
+// end past the plan by too much; and none that its prediction, with room for the
+// prediction's error, says would not end before the hard maximum: it would be thrown away.
+bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t predictedMs);
 
 }  // namespace uci

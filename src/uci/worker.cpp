@@ -1,5 +1,7 @@
 #include "uci/worker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -8,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "search/output.h"
+#include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
 #include "uci/go.h"
@@ -42,28 +45,41 @@ StrengthLevel strength;
 // The worker's alone: the lines of the last completed depth, for a weaker level.
 std::vector<CandidateLine> candidates;
 // Written before a worker starts, then read by it alone (ponderHit reads only the
-// plan and the start, which do not change while it runs).
+// plan, the start and forced, which do not change while it runs).
 bool clockManaged = false;
+bool forced = false;
 TimePlan timePlan;
 int64_t startedAt = 0;
-int64_t lastIterationEnd = 0;
-int64_t lastIteration = 0;
-int64_t iterationBefore = 0;
+RootDraws draws;
+// The worker's alone: the own nodes of each completed depth of the running search.
+int64_t iterationNodes[search::MaxSearchDepth + 1];
+int completedDepths = 0;
+int64_t nodesSoFar = 0;
+// Set by "stop" before it stops the search: nothing more is searched after it.
+std::atomic<bool> stopCommanded{false};
+// With helpers, how long the last search took past its stop time to end (the helpers
+// must each be scheduled to see the stop), and with how many threads. Written by the
+// worker, read by the command loop once the worker is joined.
+int64_t stopLag = 0;
+int stopLagThreads = 1;
 
 // After each completed depth of a clock search: the time manager decides whether
 // the next one is started. While pondering nothing is decided; the clock is not ours.
 void manageTime(const search::SearchInfo& info) {
-    if (!clockManaged || info.multiPV != 1) return;
-    iterationBefore = lastIteration;
-    lastIteration = info.timeMs - lastIterationEnd;
-    lastIterationEnd = info.timeMs;
+    if (!clockManaged || info.multiPV != 1 || info.depth <= completedDepths) return;
+    iterationNodes[completedDepths++] = std::max<int64_t>(info.nodes - nodesSoFar, 1);
+    nodesSoFar = info.nodes;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         if (pondering) return;
     }
+    if (forced) return search::requestStop();
+    // The search's own speed turns the predicted nodes into milliseconds.
+    const int64_t predictedNodes = predictNextIteration(iterationNodes, completedDepths);
+    const int64_t predictedMs = millisecondsFor(predictedNodes, info.nodes, info.timeMs);
     // Elapsed from "go", also for a search that pondered before its ponderhit.
     const int64_t elapsed = search::nowMillis() - startedAt;
-    if (!startAnotherIteration(timePlan, elapsed, lastIteration, iterationBefore)) search::requestStop();
+    if (!startAnotherIteration(timePlan, elapsed, predictedMs)) search::requestStop();
 }
 
 void markDone() {
@@ -84,23 +100,101 @@ void releaseBestmove() {
     stateChanged.notify_all();
 }
 
-void reportLine(const search::SearchInfo& info) {
+void reportLine(const search::SearchInfo& given) {
+    search::SearchInfo info = given;
+    // A line whose first move draws at once is worth a draw, whatever the search says.
+    if (info.pvLength > 0 && listsMove(draws.immediate, info.pv[0])) {
+        info.score = 0;
+        info.bound = search::TTExact;
+        info.mateMoves = 0;
+    }
     if (!strength.full()) {
         if (info.multiPV == 1) candidates.clear();
         candidates.push_back(candidateOf(info));
     }
     if (info.multiPV <= reportedLines) search::WriteLine(formatInfo(info, reportedLines > 1));
-    manageTime(info);
+    manageTime(given);
+}
+
+void startIterationLog() {
+    completedDepths = 0;
+    nodesSoFar = 0;
+}
+
+// The root moves to search instead of moves that draw: limits' own, less every move
+// that draws at once or lets the opponent draw.
+board::MoveList movesThatPlayOn(const search::SearchLimits& limits) {
+    board::Move legal[search::MaxMultiPV];
+    const int count = search::legalMoves(boardUCI, legal, search::MaxMultiPV);
+    board::MoveList kept{};
+    for (int i = 0; i < count; ++i) {
+        const board::Move move = legal[i];
+        if (limits.searchMoves.Index > 0 && !listsMove(limits.searchMoves, move)) continue;
+        if (!listsMove(draws.immediate, move) && !listsMove(draws.offered, move)) kept.Push(move);
+    }
+    return kept;
+}
+
+// A clock search at full strength whose answer draws by the rules although it thinks
+// itself clearly better searches again, shortly, without the drawing moves, and plays
+// on when that keeps at least a draw's worth; one that thinks itself clearly worse
+// takes a draw that is there. Both within the move's hard maximum.
+void weighDraws(const search::SearchLimits& limits, search::SearchResult& result) {
+    if (!clockManaged || !strength.full() || !draws.any() || result.completedDepth == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (pondering) return;
+    }
+    const bool drawing = listsMove(draws.immediate, result.bestMove) || listsMove(draws.offered, result.bestMove);
+    if (!drawing && result.score <= -drawMargin && draws.immediate.Index > 0) {
+        search::SearchInfo info;
+        info.depth = result.completedDepth;
+        info.selDepth = result.completedDepth;
+        info.pv = &draws.immediate.List[0];
+        info.pvLength = 1;
+        search::WriteLine(formatInfo(info, false));
+        result.bestMove = draws.immediate.List[0];
+        result.ponderMove = board::Move{};
+        return;
+    }
+    if (!drawing || result.score < drawMargin) return;
+    const board::MoveList others = movesThatPlayOn(limits);
+    if (others.Index == 0) return;
+    // "stop" first, then the flag: a "stop" that came before this reset is seen below.
+    search::Stopped.store(false, std::memory_order_relaxed);
+    if (stopCommanded.load()) return;
+    const int64_t now = search::nowMillis();
+    const int64_t hardEnd = stopTimeAt(startedAt, timePlan.hard);
+    if (hardEnd - now < 2) return;
+    search::SearchLimits again = limits;
+    again.searchMoves = others;
+    again.multiPV = 1;
+    // Half a planned move more at most, within the hard maximum.
+    timePlan = {std::max<int64_t>(timePlan.planned / 2, 1), hardEnd - now};
+    startedAt = now;
+    again.stopTime = stopTimeAt(now, timePlan.hard);
+    startIterationLog();
+    const search::SearchResult other = search::RunSearch(boardUCI, again, reportLine);
+    if (other.completedDepth > 0 && other.score >= 0) result = other;
 }
 
 void runStandard(const search::SearchLimits& limits) {
     candidates.clear();
+    startIterationLog();
     search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    const int threads = search::searchThreads();
+    const int64_t stopTime = search::StopTime.load(std::memory_order_relaxed);
+    const int64_t late = stopTime >= 0 ? search::nowMillis() - stopTime : -1;
+    if (threads > 1 && late >= 0) {
+        stopLag = stopLagThreads == threads ? (stopLag + late + 1) / 2 : late;
+        stopLagThreads = threads;
+    }
     const int chosen = chooseLine(candidates, strength, strengthRandom());
     if (chosen > 0) {
         result.bestMove = candidates[static_cast<size_t>(chosen)].move;
         result.ponderMove = candidates[static_cast<size_t>(chosen)].reply;
     }
+    weighDraws(limits, result);
     if (searchingHere) {
         while (holdBestmove) serveCommandsWhileHeld();
     } else {
@@ -145,14 +239,18 @@ void startTimedSearch(int64_t stopTime) {
     launch([stopTime] { search::SearchWithStopTime(boardUCI, stopTime); });
 }
 
+int64_t stopLagMs() { return stopLagThreads == search::searchThreads() ? stopLag : 0; }
+
 void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.shownLines;
     strength = planned.strength;
     budgetAfterHit = planned.budgetAfterPonderhit;
     clockManaged = planned.clockManaged;
+    forced = planned.forced;
     timePlan = planned.timePlan;
     startedAt = planned.startedAt;
-    lastIterationEnd = lastIteration = iterationBefore = 0;
+    draws = planned.draws;
+    stopCommanded.store(false);
     holdAfterHit = planned.holdBestmove;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
@@ -167,11 +265,13 @@ void startStandardSearch(const PlannedSearch& planned) {
 void stopSearch() {
     if (searchingHere) {
         // Called from the search's own stop test: it ends at the next one.
+        stopCommanded.store(true);
         search::requestStop();
         releaseBestmove();
         return;
     }
     if (!worker.joinable()) return;
+    stopCommanded.store(true);
     search::requestStop();
     releaseBestmove();
     // A stopped search answers within milliseconds, so its bestmove still goes out
@@ -190,7 +290,7 @@ void ponderHit() {
             // The move counts from "go ponder", as if it had been played then: a long
             // ponder answers at once.
             search::setStopTime(stopTimeAt(startedAt, timePlan.hard));
-            if (search::nowMillis() - startedAt >= timePlan.planned) search::requestStop();
+            if (forced || search::nowMillis() - startedAt >= timePlan.planned) search::requestStop();
         } else if (budgetAfterHit >= 0) {
             search::setStopTime(stopTimeAt(search::nowMillis(), budgetAfterHit));
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "search/limits.h"
+#include "uci/gameHistory.h"
 #include "uci/strength.h"
 #include "uci/timeManager.h"
 
@@ -29,11 +30,21 @@ struct PlannedSearch {
     // first shownLines of them are printed (the level may search more).
     StrengthLevel strength;
     int shownLines = 1;
+    // The root moves that draw by repetition or the fifty-move rule: their lines
+    // report 0, and a clock search at full strength plays them only when it is worse.
+    RootDraws draws;
+    // One legal root move (or one named): a clock search answers it from depth 1.
+    bool forced = false;
 };
 
 // Standard dialect: runs planned on a new worker, which writes its info lines and,
 // once released, its "bestmove". No search may be running.
 void startStandardSearch(const PlannedSearch& planned);
+
+// With helpers, the milliseconds the last search that ended on its stop time went
+// past it: the next one stops that much sooner. 0 with one thread. No search may be
+// running.
+int64_t stopLagMs();
 
 // Standard dialect: ends the running search, if any, and returns once its
 // "bestmove" is written. With none running it does nothing.

@@ -44,24 +44,37 @@ function moveBudget(remainingMs, incMs, toGo = null) {
   return incMs + remainingMs / (toGo || 60);
 }
 
-// What the standard dialect's time manager allows one clock move, restated here so
-// that the referee checks the engine against the plan, not against itself: the
+// What the standard dialect's time manager plans for one clock move, restated here
+// so that the referee checks the engine against the plan, not against itself: the
 // overhead off the clock, a reserve of 150 ms + 1/25 (a tenth before a control),
-// the rest over the moves to go plus 3/4 of the increment, and at most five such
-// shares (two with a control ahead).
-function standardHardMs(timeMs, incMs, toGo, gamePly, overheadMs) {
+// the rest over the moves to go plus 3/4 of the increment. In sudden death the plan
+// is at most a fifth of that rest, and the hard maximum five plans but at most a
+// quarter of what the plan leaves; with a control ahead, two shares at most.
+// rules 'v1' is the time manager before it predicted its iterations (no fifth, and
+// the whole rest as hard maximum once the plan passed a fifth of it), for baselines.
+function standardPlanMs(timeMs, incMs, toGo, gamePly, overheadMs, rules = 'v2') {
   const time = Math.floor(timeMs);
   const left = time - Math.max(overheadMs, 0);
-  if (left <= 0) return 0;
+  if (left <= 0) return { planned: 0, hard: 0 };
   const inc = Math.min(Math.max(incMs, 0), left);
   let reserve = Math.min(left, 150 + Math.floor(left / 25));
   if (toGo === 1 || toGo === 2) reserve = Math.max(reserve, Math.floor(time / 10));
   const usable = Math.max(left - reserve, 0);
   const horizon = toGo > 0 ? Math.min(toGo, 50) : Math.min(Math.max(40 - Math.floor(gamePly / 8), 25), 40);
-  const planned = Math.min(usable, Math.floor(usable / horizon) + Math.floor(inc / 4) * 3);
-  let hard = planned > Math.floor(usable / 5) ? usable : planned * 5;
+  let planned = Math.min(usable, Math.floor(usable / horizon) + Math.floor(inc / 4) * 3);
+  let hard;
+  if (rules === 'v1') {
+    hard = planned > Math.floor(usable / 5) ? usable : planned * 5;
+  } else {
+    if (!toGo) planned = Math.min(planned, Math.floor(usable / 5));
+    hard = Math.min(planned * 5, planned + Math.floor((usable - planned) / 4));
+  }
   if (toGo > 0) hard = Math.max(planned, Math.min(hard, Math.floor(usable / (horizon + 1)) * 2));
-  return hard;
+  return { planned, hard };
+}
+
+function standardHardMs(timeMs, incMs, toGo, gamePly, overheadMs, rules = 'v2') {
+  return standardPlanMs(timeMs, incMs, toGo, gamePly, overheadMs, rules).hard;
 }
 
 // Plies since the game began, as a FEN's move number and side to move say.
@@ -554,6 +567,11 @@ function engineCommand(opts, seat) {
   };
 }
 
+// The restated time manager a seat's plan is measured against.
+function timeRules(opts, seat) {
+  return (seat === 'B' ? opts.timeRulesB : opts.timeRulesA) || 'v2';
+}
+
 // The engine's Move Overhead: the one the side sets, else its default of 50 ms.
 function moveOverhead(command) {
   const set = command.options.filter(([n]) => n.toLowerCase() === 'move overhead').pop();
@@ -565,8 +583,11 @@ function movesPerTc(opts) {
 }
 
 async function playGame(opts, gameIndex, log) {
-  const { baseMs, incMs } = opts.tc;
   const seats = seating(opts, gameIndex);
+  // Each side's own control: B may be given another one (time odds).
+  const tcOf = (side) => (seats[side] === 'B' && opts.tcB ? opts.tcB : opts.tc);
+  const baseOf = (side) => tcOf(side).baseMs;
+  const incOf = (side) => tcOf(side).incMs;
   const startFen = opts.openingFens ? opts.openingFens[seats.openingIndex % opts.openingFens.length] : null;
   const opening = startFen ? [] : makeOpening(opts.seed, seats.openingIndex, opts.openingPlies);
   const chess = startFen ? new Chess(startFen) : new Chess();
@@ -585,6 +606,7 @@ async function playGame(opts, gameIndex, log) {
     warnings: [],
     slowest: [],
     hardMoves: [],
+    clockAt40: {},
     clockLeft: null,
     tails: null,
     startFen,
@@ -592,7 +614,7 @@ async function playGame(opts, gameIndex, log) {
     black: seats.b,
     traffic: { stop: 0, ponderhit: 0, pondermiss: 0 },
   };
-  const clocks = { w: baseMs, b: baseMs };
+  const clocks = { w: baseOf('w'), b: baseOf('b') };
   const made = { w: 0, b: 0 }; // moves each side has made, for the repeating control
   const commands = { w: engineCommand(opts, seats.w), b: engineCommand(opts, seats.b) };
   const strict = { w: commands.w.protocol === 'standard', b: commands.b.protocol === 'standard' };
@@ -625,7 +647,7 @@ async function playGame(opts, gameIndex, log) {
     const p = ponder ? 'ponder ' : '';
     if (opts.movetimeMs) return `go ${p}movetime ${opts.movetimeMs}`;
     const toGo = movesToGo(made[mover], perTc);
-    return `go ${p}wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incMs} binc ${incMs}` +
+    return `go ${p}wtime ${Math.max(0, Math.floor(clocks.w))} btime ${Math.max(0, Math.floor(clocks.b))} winc ${incOf('w')} binc ${incOf('b')}` +
       (toGo ? ` movestogo ${toGo}` : '');
   };
   const positionCommand = (list) => {
@@ -762,7 +784,7 @@ async function playGame(opts, gameIndex, log) {
           // that stays inside the mover's budget.
           kind = 'stop';
           game.traffic.stop++;
-          const room = opts.movetimeMs || moveBudget(remaining, incMs, movesToGo(made[side], perTc));
+          const room = opts.movetimeMs || moveBudget(remaining, incOf(side), movesToGo(made[side], perTc));
           const delay = 1 + rng() * Math.max(0, Math.min(250, room - 1));
           engine.send(rng() < 0.5 ? 'go infinite' : 'go movetime 600000');
           await sleep(delay);
@@ -787,13 +809,14 @@ async function playGame(opts, gameIndex, log) {
       }
       const elapsed = got.at - t0;
       const toGo = movesToGo(made[side], perTc);
-      const budget = opts.movetimeMs || moveBudget(remaining, incMs, toGo);
+      const budget = opts.movetimeMs || moveBudget(remaining, incOf(side), toGo);
       game.slowest.push({ ply, side, elapsed, budget, ratio: elapsed / budget, over: elapsed - budget });
       // A standard engine's clock move against its own hard maximum (a ponderhit's
       // time counts from "go ponder", so those are left out).
       if (!opts.movetimeMs && kind === 'go' && commands[side].protocol === 'standard') {
-        const hard = standardHardMs(remaining, incMs, toGo, gamePlyOf(chess.fen()), moveOverhead(commands[side]));
-        game.hardMoves.push({ seat: seats[side], ply, side, elapsed, hard, over: elapsed - hard });
+        const { planned, hard } = standardPlanMs(remaining, incOf(side), toGo, gamePlyOf(chess.fen()),
+          moveOverhead(commands[side]), timeRules(opts, seats[side]));
+        game.hardMoves.push({ seat: seats[side], ply, side, elapsed, planned, hard, over: elapsed - hard });
       }
 
       let flagged = false;
@@ -805,8 +828,10 @@ async function playGame(opts, gameIndex, log) {
         }
       } else {
         // The last move of a period brings the next period's time.
-        const clock = applyClock(remaining, elapsed, incMs, toGo === 1 ? baseMs : 0);
+        const clock = applyClock(remaining, elapsed, incOf(side), toGo === 1 ? baseOf(side) : 0);
         clocks[side] = clock.remainingMs;
+        // The clock at move 40 tells whether a sudden-death game was spent too early.
+        if (made[side] + 1 === 40 && !clock.flagged) game.clockAt40[seats[side]] = clock.remainingMs / baseOf(side);
         if (clock.flagged) {
           flagged = true;
           fail('time', `ply ${ply}: ${engine.label} used ${elapsed.toFixed(1)} ms with ${remaining.toFixed(1)} ms left`, side);
@@ -918,6 +943,19 @@ function emptyTally() {
     worstOver: null,
     worstHard: {},
     clockLeft: {},
+    clockReport: {},
+  };
+}
+
+// A seat's clock moves of one game: how many, how many reached the hard maximum (the
+// engine answers there when a depth could not finish), and the time used and planned.
+function clockMovesOf(game, seat) {
+  const moves = game.hardMoves.filter((m) => m.seat === seat && m.hard > 0);
+  return {
+    moves: moves.length,
+    atHard: moves.filter((m) => m.elapsed >= m.hard).length,
+    used: moves.reduce((a, m) => a + m.elapsed, 0),
+    planned: moves.reduce((a, m) => a + m.planned, 0),
   };
 }
 
@@ -942,6 +980,16 @@ function addToTally(t, game) {
   for (const m of game.hardMoves) {
     const w = t.worstHard[m.seat];
     if (!w || m.over > w.over) t.worstHard[m.seat] = { ...m, game: game.index + 1 };
+  }
+  for (const seat of new Set(game.hardMoves.map((m) => m.seat))) {
+    const r = (t.clockReport[seat] = t.clockReport[seat] || { moves: 0, atHard: 0, used: 0, planned: 0, ratios: [], at40: [] });
+    const g = clockMovesOf(game, seat);
+    r.moves += g.moves;
+    r.atHard += g.atHard;
+    r.used += g.used;
+    r.planned += g.planned;
+    if (g.planned > 0) r.ratios.push(g.used / g.planned);
+    if (game.clockAt40[seat] !== undefined) r.at40.push(game.clockAt40[seat]);
   }
   if (game.clockLeft && game.result !== 'aborted') {
     for (const [seat, ms] of Object.entries(game.clockLeft)) (t.clockLeft[seat] = t.clockLeft[seat] || []).push(ms);
@@ -1013,6 +1061,18 @@ function formatTally(t, pairs = null) {
     const f = (x) => `${Math.round(x)}`;
     lines.push(`clock left at end: ${seat}: min ${f(s.min)} p10 ${f(s.p10)} median ${f(s.median)} p90 ${f(s.p90)}` +
       ` max ${f(s.max)} ms over ${s.count} games`);
+  }
+  for (const [seat, r] of Object.entries(t.clockReport).sort()) {
+    const g = spread(r.ratios.length ? r.ratios : [0]);
+    lines.push(`clock report:      ${seat}: ${r.moves} clock moves, ${r.atHard} at the hard maximum` +
+      ` (${(100 * r.atHard / Math.max(r.moves, 1)).toFixed(1)}%), time used ${(r.used / Math.max(r.planned, 1)).toFixed(2)}x` +
+      ` the plan (per game: p10 ${g.p10.toFixed(2)} median ${g.median.toFixed(2)} p90 ${g.p90.toFixed(2)})`);
+    if (r.at40.length) {
+      const c = spread(r.at40);
+      const pc = (x) => `${(100 * x).toFixed(0)}%`;
+      lines.push(`clock at move 40:  ${seat}: min ${pc(c.min)} p10 ${pc(c.p10)} median ${pc(c.median)} of the starting time` +
+        ` over ${c.count} games`);
+    }
   }
   if (pairs && pairs.sprt) lines.push(formatSprtSummary(pairs));
   const n = failureCount(t);
@@ -1165,6 +1225,11 @@ Two sides (results are A's: A is --engine, B is --engine-b):
                         repeating control: BASE_MS more every MOVES moves, sent as
                         "go ... movestogo N" (e.g. 40/10000+0: 40 moves in 10 s)
   --moves-per-tc N      the same as the MOVES/ part of --tc
+  --tc-b BASE_MS+INC_MS B's own control (time odds; same form as --tc)
+  --time-rules-a R, --time-rules-b R
+                        the standard time manager a side's plan is measured against
+                        in the clock report: v2 (today's, default) or v1 (before
+                        iterations were predicted), for a baseline build
   --openings FILE       start positions, one FEN (or EPD) a line, taken in an order
                         shuffled by --seed; each is played twice with colours reversed
   --progress-every N    with --engine-b, a pair/SPRT line every N pairs (default 5)
@@ -1231,6 +1296,10 @@ function parseArgs(argv) {
     if (at <= 0) throw new Error(`${name} wants NAME=VALUE, got "${v}"`);
     return [v.slice(0, at), v.slice(at + 1)];
   };
+  const rules = (name, v) => {
+    if (v !== 'v1' && v !== 'v2') throw new Error(`${name} is v1 or v2, got "${v}"`);
+    return v;
+  };
   const rate = (name, v) => {
     const n = Number(v);
     if (!/^\d*\.?\d+$/.test(String(v)) || n < 0 || n > 1) throw new Error(`${name} needs a probability from 0 to 1, got "${v}"`);
@@ -1257,6 +1326,9 @@ function parseArgs(argv) {
       case '--engine-arg': case '--engine-a-arg': opts.engineArgs.push(take()); break;
       case '--games': opts.games = int(arg, take(), 1); gamesGiven = true; break;
       case '--tc': opts.tc = parseTc(take()); break;
+      case '--tc-b': opts.tcB = parseTc(take()); break;
+      case '--time-rules-a': opts.timeRulesA = rules(arg, take()); break;
+      case '--time-rules-b': opts.timeRulesB = rules(arg, take()); break;
       case '--seed': opts.seed = int(arg, take(), 0); break;
       case '--opening-plies': opts.openingPlies = int(arg, take(), 0); break;
       case '--concurrency': opts.concurrency = int(arg, take(), 1); break;
@@ -1335,7 +1407,7 @@ async function main() {
   const who = opts.engineB ? `A ${side('A')} vs B ${side('B')}` : side('A');
   const perTc = movesPerTc(opts);
   const limit = opts.movetimeMs ? `movetime ${opts.movetimeMs} ms`
-    : `tc ${perTc ? `${perTc} moves in ` : ''}${opts.tc.baseMs}+${opts.tc.incMs} ms`;
+    : `tc ${perTc ? `${perTc} moves in ` : ''}${opts.tc.baseMs}+${opts.tc.incMs} ms${opts.tcB ? ` (B: ${opts.tcB.baseMs}+${opts.tcB.incMs} ms)` : ''}`;
   const traffic = opts.stopRate || opts.ponderRate ? ` stop rate ${opts.stopRate} ponder rate ${opts.ponderRate}` : '';
   const openings = opts.openings ? ` openings ${opts.openings}` : '';
   const test = opts.sprt ? `SPRT elo0 ${opts.sprt.elo0} elo1 ${opts.sprt.elo1} alpha ${opts.sprt.alpha} beta ${opts.sprt.beta}, at most ` : '';
@@ -1362,6 +1434,7 @@ module.exports = {
   applyClock,
   moveBudget,
   standardHardMs,
+  standardPlanMs,
   spread,
   parseBestmove,
   isStrictBestmove,

@@ -113,6 +113,44 @@ TEST_F(UciStandardGo, ParseTable) {
     }
 }
 
+// Clock values with a fraction or an exponent are whole milliseconds; a clock value
+// that is no number is 0, and said so.
+TEST_F(UciStandardGo, ClockValuesThatAreNotPlainIntegers) {
+    struct Case {
+        const char* line;
+        uci::GoClock clock;
+        size_t notes;
+    };
+    const Case cases[] = {
+        {"go wtime 100.5 btime 100.5", {100, 100, 0, 0}, 0},
+        {"go wtime 1e5 btime 1E5", {100000, 100000, 0, 0}, 0},
+        {"go wtime 1.5e3 btime +2.5e1 winc 2.9 binc 0.5", {1500, 25, 2, 0}, 0},
+        {"go wtime -2.5 btime 1e-3", {-2, 0, 0, 0}, 0},
+        {"go wtime 1e400 btime -1e400", {INT64_MAX, INT64_MIN, 0, 0}, 0},
+        {"go wtime abc btime 3000", {0, 3000, 0, 0}, 1},
+        {"go wtime inf btime nan winc 0x10 binc 1e", {0, 0, 0, 0}, 4},
+        {"go wtime 1.2.3 btime e5", {0, 0, 0, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        board::Board b = position(board::StartFEN);
+        const uci::GoRequest r = uci::parseGoRequest(board::SplitFields(c.line), b);
+        EXPECT_EQ(r.clock.wtime, c.clock.wtime);
+        EXPECT_EQ(r.clock.btime, c.clock.btime);
+        EXPECT_EQ(r.clock.winc, c.clock.winc);
+        EXPECT_EQ(r.clock.binc, c.clock.binc);
+        EXPECT_TRUE(r.clockGiven);
+        EXPECT_EQ(r.notes.size(), c.notes);
+    }
+    // A clock far below zero plans nothing: the search stops at once after depth 1.
+    board::Board b = position(board::StartFEN);
+    const uci::GoRequest negative =
+        uci::parseGoRequest(board::SplitFields("go wtime -99999999999999999999 btime 1000"), b);
+    const uci::PlannedSearch plan = uci::planSearch(negative, board::White, 1, 5000, 0, 50);
+    EXPECT_EQ(plan.limits.stopTime, 5000);
+    EXPECT_EQ(plan.timePlan.hard, 0);
+}
+
 TEST_F(UciStandardGo, PlanTable) {
     const int64_t now = 1'000'000;
     // A 60 s clock at the first move, no lag: planned 1436 ms, at most 7180.

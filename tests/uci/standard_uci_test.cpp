@@ -344,6 +344,68 @@ TEST_F(UciStandard, GoLimits) {
     }
 }
 
+// Clock values an interface should not send still end in a bestmove without a
+// "stop"; a forced move is answered from depth 1 in a clock search, while analysis
+// searches do what they are told.
+TEST_F(UciStandard, OddClocksAndForcedMoves) {
+    const Game start{startFEN, {}};
+    const Game forced{"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}};
+    struct Case {
+        const char* name;
+        Game setup;
+        std::string go;
+        size_t notes;
+        int depthAtMost;   // 0: any
+        int depthAtLeast;  // 0: any
+    };
+    const Case cases[] = {
+        {"clocks with a fraction", start, "go wtime 100.5 btime 100.5", 0, 0, 0},
+        {"clocks with an exponent", start, "go wtime 1.5e2 btime 1.5E2 winc 1e1 binc 1e1", 0, 0, 0},
+        {"clocks that are no numbers", start, "go wtime abc btime abc", 2, 1, 0},
+        // Far below zero: the clock is empty, and depth 1 answers.
+        {"a huge negative clock", start, "go wtime -99999999999999999999 btime 1000", 0, 1, 0},
+        {"a forced move under a long clock", forced, "go wtime 60000 btime 60000", 0, 1, 0},
+        {"a forced move to a depth", forced, "go depth 6", 0, 6, 6},
+        {"a forced move for a move time", forced, "go movetime 100", 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.SendLine(c.setup.command());
+        engine.SendLine(c.go);
+        const SearchOutput out = awaitSearch(c.setup);
+        ASSERT_FALSE(out.infos.empty());
+        EXPECT_EQ(out.notes.size(), c.notes) << Join(out.notes);
+        if (c.depthAtMost > 0) {
+            EXPECT_LE(out.infos.back().depth, c.depthAtMost);
+        }
+        if (c.depthAtLeast > 0) {
+            EXPECT_GE(out.infos.back().depth, c.depthAtLeast);
+        }
+        expectQuiet();
+    }
+}
+
+// With helpers the node limit still holds for the whole search: every thread looks
+// after its share of the nodes left, so together they pass it by a small block at
+// most (a few dozen nodes here), not by a block of 2048 each.
+TEST_F(UciStandard, NodeLimitsHoldWithHelpers) {
+    const Game start{startFEN, {}};
+    const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
+    engine.SendLine("setoption name Threads value 8");
+    for (const int64_t nodes : {1000, 3000, 10000, 40000}) {
+        for (const Game& game : {start, sicilian}) {
+            SCOPED_TRACE(nodes);
+            engine.SendLine(game.command());
+            engine.SendLine("go nodes " + std::to_string(nodes));
+            const SearchOutput out = awaitSearch(game);
+            ASSERT_FALSE(out.infos.empty());
+            for (const Info& info : out.infos) EXPECT_LE(info.nodes, nodes + 256);
+        }
+    }
+    engine.SendLine("setoption name Threads value 1");
+    expectQuiet();
+}
+
 TEST_F(UciStandard, MateScores) {
     struct Case {
         Game setup;

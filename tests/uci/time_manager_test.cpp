@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "uci/timeManager.h"
 
@@ -62,6 +63,9 @@ TEST(TimeManager, Figures) {
         {{"10 moves in 30 s", 30000, 0, 10, 0, 50}, {2860, 5200}},
         // Before the control a tenth of the clock is kept, and the rest may go.
         {{"the last move before the control", 4000, 0, 1, 78, 50}, {3550, 3550}},
+        // A large increment against the clock: the plan at most a fifth of the usable
+        // clock, the hard maximum at most the plan and a quarter of the rest.
+        {{"500 ms + 100 ms", 500, 100, 0, 0, 50}, {56, 112}},
         // Nothing left after the lag: depth 1 alone.
         {{"an empty clock", 0, 0, 0, 0, 50}, {0, 0}},
         {{"less than the lag", 40, 100, 0, 0, 50}, {0, 0}},
@@ -86,29 +90,110 @@ TEST(TimeManager, ReserveGrowsWithTheClock) {
 }
 
 TEST(TimeManager, Iterations) {
-    const TimePlan plan{1000, 2000};
+    const TimePlan plan{1000, 5000};
     struct Case {
         const char* name;
-        int64_t elapsed, last, before;
+        int64_t elapsed, predicted;
         bool start;
     };
     const Case cases[] = {
-        {"early in the move", 100, 60, 20, true},
-        {"past most of the plan", 600, 300, 100, false},
-        {"an iteration that would pass the hard maximum", 500, 400, 100, false},
-        {"a slow growth predicts a short next iteration", 500, 150, 140, true},
-        {"unknown durations grow threefold", 400, 0, 0, true},
+        {"early in the move, a short depth", 100, 60, true},
+        {"a depth that ends by twice the plan", 300, 1700, true},
+        {"a depth that ends past twice the plan", 300, 1701, false},
+        {"late in the plan, a cheap depth", 950, 40, true},
+        {"the plan spent", 1000, 1, false},
+        {"an unknown length", 10, 0, true},
+        {"a length of 64 bits", 10, std::numeric_limits<int64_t>::max(), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(uci::startAnotherIteration(plan, c.elapsed, c.last, c.before), c.start) << c.name;
-    // Under a bullet clock the plan is tens of milliseconds, and its share still counts.
+        EXPECT_EQ(uci::startAnotherIteration(plan, c.elapsed, c.predicted), c.start) << c.name;
+    // With a hard maximum close to the plan, a depth must fit it twice over.
+    const TimePlan tight{1000, 1200};
+    EXPECT_TRUE(uci::startAnotherIteration(tight, 100, 550));
+    EXPECT_FALSE(uci::startAnotherIteration(tight, 100, 551));
+    // Under a bullet clock the plan is tens of milliseconds, and still counts.
     const TimePlan bullet = planMoveTime(1000, 10, 0, 20, 50);
     ASSERT_LT(bullet.planned, 100);
-    EXPECT_TRUE(uci::startAnotherIteration(bullet, 1, 1, 0));
-    EXPECT_FALSE(uci::startAnotherIteration(bullet, bullet.planned * 6 / 10 + 1, 1, 0));
+    EXPECT_TRUE(uci::startAnotherIteration(bullet, 1, 1));
+    EXPECT_FALSE(uci::startAnotherIteration(bullet, bullet.planned, 1));
     // A clock of 64 bits plans without overflowing (the sanitizers watch this).
     const TimePlan huge = planMoveTime(std::numeric_limits<int64_t>::max(), 0, 0, 0, 0);
-    EXPECT_TRUE(uci::startAnotherIteration(huge, 1000, 100, 50));
+    EXPECT_TRUE(uci::startAnotherIteration(huge, 1000, 100));
+}
+
+// With a large increment against the clock the plan is most of it: the hard maximum
+// stays a fraction of the clock, and of the plan's room.
+TEST(TimeManager, LargeIncrementKeepsTheHardMaximumShort) {
+    const ClockCase cases[] = {
+        {"500 ms + 100 ms", 500, 100, 0, 40, 0},
+        {"1 s + 1 s", 1000, 1000, 0, 40, 50},
+        {"2 s + 0.5 s", 2000, 500, 0, 10, 50},
+    };
+    for (const ClockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimePlan plan = planMoveTime(c.time, c.increment, c.movesToGo, c.gamePly, c.overhead);
+        EXPECT_LE(plan.hard, c.time * 35 / 100);
+        EXPECT_LE(plan.hard, plan.planned * 5);
+        EXPECT_GE(plan.hard, plan.planned);
+    }
+}
+
+// Every subtraction on the clock saturates: a clock far below zero plans nothing.
+TEST(TimeManager, HugeNegativeClocks) {
+    const int64_t least = std::numeric_limits<int64_t>::min();
+    for (const int64_t overhead : {int64_t{0}, int64_t{50}, uci::maxMoveOverhead}) {
+        const TimePlan plan = planMoveTime(least, 100, 0, 0, overhead);
+        EXPECT_EQ(plan.planned, 0);
+        EXPECT_EQ(plan.hard, 0);
+    }
+    EXPECT_EQ(planMoveTime(least, least, 5, 0, 50).hard, 0);
+}
+
+// The predictor on node counts of iterations shaped like this search's: a dear odd
+// depth after a cheap even one, and the other way round.
+TEST(TimeManager, PredictsFromTheStepOfTheSameParity) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> nodes;  // own nodes of depths 1, 2, ...
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"nothing known", {}, 1},
+        {"one depth: eight times", {100}, 800},
+        {"two depths: eight times the last", {100, 300}, 2400},
+        // Depth 4 grows as depth 2 did over depth 1.
+        {"a dear step two depths back", {100, 1000, 3000}, 30001},
+        {"a cheap step two depths back", {1000, 2000, 40000}, 80001},
+        // Four steps known: the cheap last one of its parity (x2) is lifted towards the
+        // one before it (x18): the mean of the two, x6.
+        {"a cheap step after a dear one of its parity", {100, 1800, 5400, 10800, 21600}, 129601},
+        // The dear step stays when it is the larger.
+        {"a dear step after a cheap one", {100, 200, 600, 10800, 21600}, 388801},
+        {"a step that shrank counts as none", {100, 50, 4000, 3000, 6000}, 6001},
+        {"a step past 60 times is held there", {1000, 1, 1000, 1000}, 60001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(uci::predictNextIteration(c.nodes.data(), static_cast<int>(c.nodes.size())), c.expected);
+    }
+    const int64_t huge[] = {1, std::numeric_limits<int64_t>::max() / 2, std::numeric_limits<int64_t>::max() / 2};
+    EXPECT_EQ(uci::predictNextIteration(huge, 3), std::numeric_limits<int64_t>::max());
+}
+
+TEST(TimeManager, NodesToMilliseconds) {
+    struct Case {
+        int64_t nodes, searchNodes, searchMs, expected;
+    };
+    const Case cases[] = {
+        {8'000'000, 4'000'000, 500, 1000},
+        {1, 4'000'000, 500, 1},        // rounded up
+        {2'000'000, 4'000'000, 0, 1},  // a search too fast for the clock: 1 ms
+        {5, 0, 0, 0},                  // nothing searched yet
+        {std::numeric_limits<int64_t>::max(), 1, 1000, std::numeric_limits<int64_t>::max()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(uci::millisecondsFor(c.nodes, c.searchNodes, c.searchMs), c.expected)
+            << c.nodes << " " << c.searchNodes << " " << c.searchMs;
 }
 
 }  // namespace

@@ -37,6 +37,27 @@ test('move budget is increment plus a sixtieth of the clock', () => {
   assert.equal(R.moveBudget(120, 0), 2);
 });
 
+// The same figures as the engine's own time manager test (tests/uci/time_manager_test.cpp).
+test('the restated time manager plans as the engine does, and v1 as the old one did', () => {
+  const rows = [
+    // [time, inc, movestogo, gamePly, overhead, planned, hard]
+    [10000, 100, 0, 0, 50, 310, 1550],
+    [10000, 100, 0, 160, 50, 451, 2255],
+    [10000, 0, 40, 0, 50, 235, 458],
+    [30000, 0, 10, 0, 50, 2860, 5200],
+    [4000, 0, 1, 78, 50, 3550, 3550],
+    [500, 100, 0, 0, 50, 56, 112],
+    [0, 0, 0, 0, 50, 0, 0],
+  ];
+  for (const [time, inc, toGo, ply, overhead, planned, hard] of rows) {
+    assert.deepEqual(R.standardPlanMs(time, inc, toGo, ply, overhead), { planned, hard }, `${time}+${inc}`);
+    assert.equal(R.standardHardMs(time, inc, toGo, ply, overhead), hard);
+  }
+  // Before: a plan past a fifth of the usable clock made the whole of it the hard maximum.
+  assert.deepEqual(R.standardPlanMs(500, 100, 0, 0, 50, 'v1'), { planned: 82, hard: 282 });
+  assert.deepEqual(R.standardPlanMs(10000, 100, 0, 0, 50, 'v1'), { planned: 310, hard: 1550 });
+});
+
 test('bestmove parsing accepts one or many spaces, ponder, and null forms', () => {
   assert.deepEqual(R.parseBestmove('bestmove  e2e4'), { move: 'e2e4', ponder: null, isNull: false });
   assert.deepEqual(R.parseBestmove('bestmove e2e4 ponder e7e5'), { move: 'e2e4', ponder: 'e7e5', isNull: false });
