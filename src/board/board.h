@@ -30,6 +30,15 @@ struct Board {
     int64_t Nodes;
     // Kept by MakeMove and UnMakeMove; set from the bitboards by calcMaterial.
     MaterialSums Material;
+    // Where each right's rook starts ([colour][CastleShort or CastleLong]). Standard
+    // chess keeps the corners and castles through the fixed tables; any other start
+    // (Chess960) sets Chess960Castling and castles through the two masks below.
+    Square CastleRookFrom[2][2] = {{H1, A1}, {H8, A8}};
+    bool Chess960Castling = false;
+    // Squares that must be empty, the king and that rook apart.
+    Bitboard CastlePath[2][2] = {};
+    // Squares from the king to its target, both included: none may be attacked.
+    Bitboard CastleKingWalk[2][2] = {};
 
     // Small operations.
     void FlipTurn() { WhiteToMove ^= 1; }
@@ -113,7 +122,12 @@ struct Board {
     void UnMakeMove(Move move);
 
     // Text forms (parsers.cpp): returns an empty text on success, else the error.
-    std::string ParseFEN(const std::string& fen);
+    // Without chess960 the castling field is read as always (letters of KQkq, rooks in
+    // the corners); with it, also as Shredder-FEN (the rooks' files) and X-FEN (KQkq
+    // for the outermost rook), and a right without its king and rook is dropped.
+    std::string ParseFEN(const std::string& fen, bool chess960 = false);
+    // Sets the castling geometry of one right from the king's and the rook's squares.
+    void SetCastlingRook(Color color, uint8_t side, Square king, Square rook);
 };
 
 }  // namespace board

@@ -43,8 +43,25 @@ inline void pawnMoves(const Board& b, Square from, Color color, Color enemy, App
     }
 }
 
+// Chess960 castlings, after the king's steps: the king's target may be its own square,
+// a square it could step to, or the rook's, so the move is known by its flag alone.
+inline void castlings960(const Board& b, Square from, Color color, Appender& out) {
+    for (uint8_t side : {CastleShort, CastleLong}) {
+        if (!b.CanCastle(color, side) || (b.occupied & b.CastlePath[color][side])) continue;
+        Bitboard walk = b.CastleKingWalk[color][side];
+        bool attacked = false;
+        while (walk && !attacked) attacked = b.IsUnderAttack(PopLowestBit(walk), color);
+        if (attacked) continue;
+        const Square to = static_cast<Square>((side == CastleShort ? G1 : C1) + 56 * color);
+        out.add(NewMove(King, from, to, None, None, side == CastleShort ? KingCastle : QueenCastle));
+    }
+}
+
 inline void kingMoves(const Board& b, Square from, Color color, Color enemy, Appender& out) {
-    Bitboard targets = b.GetKingAttacks(from, color);
+    // A king step never spans two files, so only the castling targets of standard
+    // chess lie two squares away.
+    const bool chess960 = b.Chess960Castling;
+    Bitboard targets = chess960 ? KingMasks[from] & ~b.ownPieces(color) : b.GetKingAttacks(from, color);
     while (targets) {
         const Square to = PopLowestBit(targets);
         const int8_t distance = static_cast<int8_t>(to - from);
@@ -53,6 +70,7 @@ inline void kingMoves(const Board& b, Square from, Color color, Color enemy, App
         else if (b.IsCapture(to)) out.add(NewMove(King, from, to, b.GetPiece(to, enemy), None, Capture));
         else out.add(NewMove(King, from, to, None, None, QuietMoves));
     }
+    if (chess960) [[unlikely]] castlings960(b, from, color, out);
 }
 
 template <Piece piece>
