@@ -13,7 +13,7 @@ inline constexpr Square castleRookTo[2][2] = {{F1, D1}, {F8, D8}};
 
 // The rook's start and end as one mask: empty when the rook stays where it is.
 inline Bitboard castleRookBits(const Board& b, Color c, uint8_t side) {
-    return (Bitboard{1} << b.CastleRookFrom[c][side]) ^ (Bitboard{1} << castleRookTo[c][side]);
+    return (Bitboard{1} << b.CastleRookFrom(c, side)) ^ (Bitboard{1} << castleRookTo[c][side]);
 }
 
 // The square of the pawn taken en passant. Generated moves always put it on the
@@ -59,12 +59,12 @@ template <bool KeepHash>
             }
         };
         if (x == Rook) {
-            if (t == CastleRookFrom[e][CastleLong]) removeRight(e, CastleLong);
-            else if (t == CastleRookFrom[e][CastleShort]) removeRight(e, CastleShort);
+            if (t == CastleRookFrom(e, CastleLong)) removeRight(e, CastleLong);
+            else if (t == CastleRookFrom(e, CastleShort)) removeRight(e, CastleShort);
         }
         if (p == Rook) {
-            if (f == CastleRookFrom[c][CastleLong]) removeRight(c, CastleLong);
-            if (f == CastleRookFrom[c][CastleShort]) removeRight(c, CastleShort);
+            if (f == CastleRookFrom(c, CastleLong)) removeRight(c, CastleLong);
+            if (f == CastleRookFrom(c, CastleShort)) removeRight(c, CastleShort);
         } else if (p == King) {
             removeRight(c, CastleShort);
             removeRight(c, CastleLong);
@@ -109,7 +109,7 @@ template <bool KeepHash>
                 own[Rook] ^= rook;
                 mine ^= fromToBB ^ rook;
                 if constexpr (KeepHash)
-                    hash ^= pieceSquareZobrist[c][Rook][CastleRookFrom[c][side]] ^
+                    hash ^= pieceSquareZobrist[c][Rook][CastleRookFrom(c, side)] ^
                             pieceSquareZobrist[c][Rook][detail::castleRookTo[c][side]];
                 break;
             }

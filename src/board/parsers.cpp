@@ -140,12 +140,6 @@ std::string Move::MoveToString() const {
 
 namespace {
 
-// The squares from a to b on one rank, both included.
-Bitboard rankSpan(Square a, Square b) {
-    const Square low = a < b ? a : b, high = a < b ? b : a;
-    return (~Bitboard{0} >> (63 - high)) & (~Bitboard{0} << low);
-}
-
 Square castlingColorOf(Move move) { return move.From() >= A8 ? Black : White; }
 
 uint8_t castlingSideOf(Move move) { return move.Flag() == KingCastle ? CastleShort : CastleLong; }
@@ -156,11 +150,9 @@ bool isCastling(Move move) { return move.Flag() == KingCastle || move.Flag() == 
 
 void Board::SetCastlingRook(Color color, uint8_t side, Square king, Square rook) {
     const Square base = static_cast<Square>(56 * color);
-    const Square kingTo = static_cast<Square>(base + (side == CastleShort ? G1 : C1));
-    const Square rookTo = static_cast<Square>(base + (side == CastleShort ? F1 : D1));
-    CastleRookFrom[color][side] = rook;
-    CastleKingWalk[color][side] = rankSpan(king, kingTo);
-    CastlePath[color][side] = (rankSpan(king, kingTo) | rankSpan(rook, rookTo)) & ~(SquareBit(king) | SquareBit(rook));
+    const unsigned shift = 16 * color + 8 * side;
+    CastleRooks = (CastleRooks & ~(0xFFu << shift)) | (uint32_t{rook} << shift);
+    UpdateCastling(castling[color][side]);
     const Square corner = static_cast<Square>(base + (side == CastleShort ? H1 : A1));
     if (king != base + E1 || rook != corner) Chess960Castling = true;
 }
@@ -177,7 +169,7 @@ void readCastling960(Board& b, const std::string& field) {
         const Square king = b.KingSquare(color);
         if (king >= 64 || king / 8 != base / 8) continue;
         const Bitboard rooks = b.Bitboards[color][Rook] & (Rank1 << base);
-        const Bitboard above = rooks & ~rankSpan(base, king), below = rooks & rankSpan(base, king);
+        const Bitboard above = rooks & ~SquareSpan(base, king), below = rooks & SquareSpan(base, king);
         Square rook = NoSquare;
         if (lower == 'k' && above) rook = HighestBit(above);
         else if (lower == 'q' && below) rook = LowestBit(below);
@@ -187,7 +179,6 @@ void readCastling960(Board& b, const std::string& field) {
         const uint8_t side = rook > king ? CastleShort : CastleLong;
         if (b.CanCastle(color, side)) continue;
         b.SetCastlingRook(color, side, king, rook);
-        b.UpdateCastling(castling[color][side]);
     }
 }
 
@@ -218,12 +209,12 @@ std::string WriteFEN(const Board& b, bool shredder, int fullmove) {
     for (Color color : {White, Black})
         for (uint8_t side : {CastleShort, CastleLong}) {
             if (!b.CanCastle(color, side)) continue;
-            const Square rook = b.CastleRookFrom[color][side];
+            const Square rook = b.CastleRookFrom(color, side);
             const Square base = static_cast<Square>(56 * color);
             // X-FEN names the rook by its file only when another rook stands beyond it.
             const Bitboard rooks = b.Bitboards[color][Rook] & (Rank1 << base);
             const Bitboard outer =
-                side == CastleShort ? rooks & ~rankSpan(base, rook) : rooks & rankSpan(base, rook) & ~SquareBit(rook);
+                side == CastleShort ? rooks & ~SquareSpan(base, rook) : rooks & SquareSpan(base, rook) & ~SquareBit(rook);
             char letter = static_cast<char>(!shredder && !outer ? (side == CastleShort ? 'k' : 'q') : 'a' + rook % 8);
             if (color == White) letter = static_cast<char>(letter - 'a' + 'A');
             rights += letter;
@@ -243,7 +234,7 @@ std::string WriteFEN(const Board& b, bool shredder, int fullmove) {
 std::string MoveText(Move move, const Board& b, bool kingTakesRook) {
     std::string text = move.MoveToString();
     if (!kingTakesRook || !isCastling(move)) return text;
-    const Square rook = b.CastleRookFrom[castlingColorOf(move)][castlingSideOf(move)];
+    const Square rook = b.CastleRookFrom(castlingColorOf(move), castlingSideOf(move));
     text[2] = static_cast<char>('a' + rook % 8);
     text[3] = static_cast<char>('1' + rook / 8);
     return text;
@@ -295,10 +286,7 @@ std::string Board::ParseFEN(const std::string& fen, bool chess960) {
         }
     }
 
-    CastleRookFrom[White][CastleShort] = H1;
-    CastleRookFrom[White][CastleLong] = A1;
-    CastleRookFrom[Black][CastleShort] = H8;
-    CastleRookFrom[Black][CastleLong] = A8;
+    CastleRooks = StandardCastleRooks;
     Chess960Castling = false;
     if (chess960) {
         if (fields[2] != "-") readCastling960(*this, fields[2]);
@@ -366,7 +354,7 @@ Move ParseMove(Board& b, std::string_view movestr, bool kingTakesRook) {
     b.GeneratePseudoMoves(moves);
     for (int i = 0; i < moves.Index; ++i) {
         const Move m = moves.List[i];
-        const Square named = kingTakesRook && isCastling(m) ? b.CastleRookFrom[castlingColorOf(m)][castlingSideOf(m)]
+        const Square named = kingTakesRook && isCastling(m) ? b.CastleRookFrom(castlingColorOf(m), castlingSideOf(m))
                                                             : m.To();
         if (m.From() == from && named == to && m.Promotion() == promo) return m;
     }

@@ -4,6 +4,7 @@
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
+#include "uci/chess960.h"
 #include "uci/dialect.h"
 #include "uci/input.h"
 #include "uci/options.h"
@@ -44,6 +45,7 @@ void go(const std::vector<std::string>& tokens) {
     PlannedSearch planned = planSearch(request, boardUCI.WhiteToMove, options.multiPV, search::nowMillis(),
                                        standardGamePly(), options.moveOverhead);
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
+    setMoveNotation(boardUCI, options.chess960);
     startStandardSearch(planned);
 }
 

@@ -246,7 +246,7 @@ TEST_F(Chess960, FenRoundTripsInBothForms) {
         for (Color c : {White, Black})
             for (uint8_t side : {CastleShort, CastleLong})
                 if (a.CanCastle(c, side)) {
-                    EXPECT_EQ(a.CastleRookFrom[c][side], b.CastleRookFrom[c][side]) << xfen[i];
+                    EXPECT_EQ(a.CastleRookFrom(c, side), b.CastleRookFrom(c, side)) << xfen[i];
                 }
     }
     // Standard chess in either form is standard chess.
