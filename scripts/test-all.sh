@@ -81,6 +81,14 @@ for threads in 1 2; do
         --ponder-rate 0.7 --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
 done
 
+step "Chess960 self-play, Stockfish judging every move; levels, MultiPV, threads and pondering"
+node tests/e2e/chess960-selfplay.js --engine build/kestrum --games "${GAMES_960:-24}" --nodes 2000 --max-plies 120 \
+    --seed 8 --concurrency 2
+node tests/e2e/chess960-selfplay.js --engine build/kestrum --games 8 --nodes 3000 --max-plies 80 --seed 9 \
+    --option MultiPV=3 --option Threads=2 --option Ponder=true --ponder-rate 0.5 --concurrency 2
+node tests/e2e/chess960-selfplay.js --engine build/kestrum --games 8 --nodes 3000 --max-plies 80 --seed 10 \
+    --option UCI_LimitStrength=true --option UCI_Elo=1000 --concurrency 2
+
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"
 scripts/test-cross.sh
 
