@@ -83,6 +83,14 @@ for threads in 1 2; do
         --ponder-rate 0.7 --games 4 --max-plies 80 --seed 21 --stop-margin 3000 --movetime-margin 3000 --concurrency 2
 done
 
+step "Chess960 self-play, Stockfish judging every move; levels, MultiPV, threads and pondering"
+node tests/e2e/chess960-selfplay.js --engine build/kestrum --games "${GAMES_960:-24}" --nodes 2000 --max-plies 120 \
+    --seed 8 --concurrency 2
+node tests/e2e/chess960-selfplay.js --engine build/kestrum --games 8 --nodes 3000 --max-plies 80 --seed 9 \
+    --option MultiPV=3 --option Threads=2 --option Ponder=true --ponder-rate 0.5 --concurrency 2
+node tests/e2e/chess960-selfplay.js --engine build/kestrum --games 8 --nodes 3000 --max-plies 80 --seed 10 \
+    --option UCI_LimitStrength=true --option UCI_Elo=1000 --concurrency 2
+
 step "WebAssembly: the npm package's engine, its command-line program, a real browser"
 # The wasm engine in npm/dist, then the package's own tests: bench and perft through
 # its program, the promise API, npm pack installed and used, Chromium with and

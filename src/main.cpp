@@ -23,7 +23,8 @@ void printHelp() {
         "  kestrum-uci             the same program under another name: standard UCI with no arguments,\n"
         "                          for interfaces that take a program path alone\n"
         "  kestrum perft DEPTH [FEN]\n"
-        "                          count the leaves of the legal move tree (start position by default)\n"
+        "                          count the leaves of the legal move tree (start position by default;\n"
+        "                          Chess960 castling fields in Shredder-FEN or X-FEN are read too)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
         "  kestrum --help          show this text\n"
         "  kestrum --version       show the version\n"
@@ -34,7 +35,9 @@ void printHelp() {
         "  Threads                 1..256 (default 1): search threads\n"
         "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n"
         "  UCI_LimitStrength       true: play at the level of UCI_Elo instead of full strength\n"
-        "  UCI_Elo                 800..1700, on the scale of Stockfish's UCI_Elo; 1700 is full strength\n");
+        "  UCI_Elo                 800..1700, on the scale of Stockfish's UCI_Elo; 1700 is full strength\n"
+        "  UCI_Chess960            true: Chess960 (FEN castling fields in Shredder-FEN or X-FEN, castling\n"
+        "                          written as the king taking its own rook, e1h1)\n");
 }
 
 }  // namespace

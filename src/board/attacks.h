@@ -141,11 +141,15 @@ inline bool Board::AnyUnderAttack(Color color, const Square* squares, int count)
     return false;
 }
 
+// The king's steps, and standard chess's castling targets (Chess960's castlings are
+// generated apart).
 inline Bitboard Board::GetKingAttacks(Square square, Color color) const {
     Bitboard attacks = KingMasks[square];
-    const bool kingsideOK = CanCastle(color, CastleShort) && !(occupied & castlingMask[color][CastleShort]) &&
+    const bool kingsideOK = CanCastle(color, CastleShort) && !Chess960Castling &&
+                            !(occupied & castlingMask[color][CastleShort]) &&
                             !AnyUnderAttack(color, castlingSquares[color][CastleShort], 3);
-    const bool queensideOK = CanCastle(color, CastleLong) && !(occupied & castlingMask[color][CastleLong]) &&
+    const bool queensideOK = CanCastle(color, CastleLong) && !Chess960Castling &&
+                             !(occupied & castlingMask[color][CastleLong]) &&
                              !AnyUnderAttack(color, castlingSquares[color][CastleLong], 3);
     if (kingsideOK) attacks |= Bitboard{1} << castlingSquares[color][CastleShort][1];
     if (queensideOK) attacks |= Bitboard{1} << castlingSquares[color][CastleLong][0];

@@ -22,6 +22,12 @@ inline Square LowestBit(Bitboard b) { return static_cast<Square>(std::countr_zer
 // Index of the highest set bit; only for non-empty bitboards.
 inline Square HighestBit(Bitboard b) { return static_cast<Square>(63 - std::countl_zero(b)); }
 
+// The squares from a to b, both included (on one rank: the squares between them).
+inline Bitboard SquareSpan(Square a, Square b) {
+    const Square low = a < b ? a : b, high = a < b ? b : a;
+    return (~Bitboard{0} >> (63 - high)) & (~Bitboard{0} << low);
+}
+
 // Index of the lowest set bit, which is then cleared.
 inline Square PopLowestBit(Bitboard& b) {
     Square s = LowestBit(b);

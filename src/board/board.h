@@ -14,6 +14,9 @@
 
 namespace board {
 
+// The corners: h1, a1, h8, a8.
+inline constexpr uint32_t StandardCastleRooks = H1 | A1 << 8 | H8 << 16 | A8 << 24;
+
 struct Board {
     uint64_t Hash;
     uint8_t WhiteToMove;  // the colour to move: White (0) or Black (1)
@@ -21,6 +24,13 @@ struct Board {
     Square Enpassant;  // 0 when there is none
     uint8_t Castling;
     uint8_t HalfmoveClock;
+    // Standard chess castles with the rooks in the corners through the fixed tables;
+    // any other start of a castling rook (Chess960) sets this.
+    bool Chess960Castling = false;
+    // Where each right's rook starts, a byte each at bit 16 * colour + 8 * side. One
+    // word, not an array of bytes: g++ lets a record holding a byte array alias
+    // anything, which slowed make and unmake by a tenth.
+    uint32_t CastleRooks = StandardCastleRooks;
     Bitboard friends;
     Bitboard enemies;
     Bitboard occupied;
@@ -46,6 +56,9 @@ struct Board {
     }
     bool IsCapture(Square square) const { return (occupied & SquareBit(square)) != 0; }
     bool CanCastle(Color color, uint8_t isShort) const { return (Castling & castling[color][isShort]) != 0; }
+    Square CastleRookFrom(Color color, uint8_t side) const {
+        return static_cast<Square>(CastleRooks >> (16 * color + 8 * side));
+    }
     void UpdateCastling(uint8_t rights) { Castling |= rights; }
     void RemoveCastling(uint8_t rights) { Castling &= static_cast<uint8_t>(~rights); }
     void HandleCastle(Color color, uint8_t isShort, bool remove) {
@@ -113,7 +126,12 @@ struct Board {
     void UnMakeMove(Move move);
 
     // Text forms (parsers.cpp): returns an empty text on success, else the error.
-    std::string ParseFEN(const std::string& fen);
+    // Without chess960 the castling field is read as always (letters of KQkq, rooks in
+    // the corners); with it, also as Shredder-FEN (the rooks' files) and X-FEN (KQkq
+    // for the outermost rook), and a right without its king and rook is dropped.
+    std::string ParseFEN(const std::string& fen, bool chess960 = false);
+    // Gives a colour the right to castle with the rook on that square.
+    void SetCastlingRook(Color color, uint8_t side, Square king, Square rook);
 };
 
 }  // namespace board

@@ -8,11 +8,13 @@ namespace board {
 
 namespace detail {
 
-inline constexpr Bitboard castleRookBits[2][2] = {
-    {0xA0ULL, 0x09ULL},                                // White: h1+f1, a1+d1
-    {0xA000000000000000ULL, 0x0900000000000000ULL},  // Black: h8+f8, a8+d8
-};
-inline constexpr Square castleRookSquares[2][2][2] = {{{H1, F1}, {A1, D1}}, {{H8, F8}, {A8, D8}}};
+// Where the castling rook ends, whatever its start: f1 or d1 (f8 or d8).
+inline constexpr Square castleRookTo[2][2] = {{F1, D1}, {F8, D8}};
+
+// The rook's start and end as one mask: empty when the rook stays where it is.
+inline Bitboard castleRookBits(const Board& b, Color c, uint8_t side) {
+    return (Bitboard{1} << b.CastleRookFrom(c, side)) ^ (Bitboard{1} << castleRookTo[c][side]);
+}
 
 // The square of the pawn taken en passant. Generated moves always put it on the
 // board; the mask keeps a hand-made move from indexing past the key table.
@@ -57,12 +59,12 @@ template <bool KeepHash>
             }
         };
         if (x == Rook) {
-            if ((t == A1 && c == Black) || (t == A8 && c == White)) removeRight(e, CastleLong);
-            else if ((t == H1 && c == Black) || (t == H8 && c == White)) removeRight(e, CastleShort);
+            if (t == CastleRookFrom(e, CastleLong)) removeRight(e, CastleLong);
+            else if (t == CastleRookFrom(e, CastleShort)) removeRight(e, CastleShort);
         }
         if (p == Rook) {
-            if ((f == A1 && c == White) || (f == A8 && c == Black)) removeRight(c, CastleLong);
-            if ((f == H1 && c == White) || (f == H8 && c == Black)) removeRight(c, CastleShort);
+            if (f == CastleRookFrom(c, CastleLong)) removeRight(c, CastleLong);
+            if (f == CastleRookFrom(c, CastleShort)) removeRight(c, CastleShort);
         } else if (p == King) {
             removeRight(c, CastleShort);
             removeRight(c, CastleLong);
@@ -95,17 +97,20 @@ template <bool KeepHash>
                 break;
             case KingCastle:
             case QueenCastle: {
+                // The king goes to its target and the rook from its start to f1 or d1.
+                // Either may stay put, or the two may swap: the exclusive-or of start
+                // and end squares covers every case.
                 const uint8_t side = move.Flag() == KingCastle ? CastleShort : CastleLong;
-                const Bitboard rook = detail::castleRookBits[c][side];
+                const Bitboard rook = detail::castleRookBits(*this, c, side);
                 own[p] ^= fromToBB;
                 // Castling rights whose rook is missing (a hand-written position) make
                 // the rook appear: the sums follow the bits.
-                Material.change(c, Rook, 2 - 2 * PopCount(own[Rook] & rook));
+                Material.change(c, Rook, PopCount(rook) - 2 * PopCount(own[Rook] & rook));
                 own[Rook] ^= rook;
                 mine ^= fromToBB ^ rook;
                 if constexpr (KeepHash)
-                    hash ^= pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][0]] ^
-                            pieceSquareZobrist[c][Rook][detail::castleRookSquares[c][side][1]];
+                    hash ^= pieceSquareZobrist[c][Rook][CastleRookFrom(c, side)] ^
+                            pieceSquareZobrist[c][Rook][detail::castleRookTo[c][side]];
                 break;
             }
             case Promotion: {
@@ -187,9 +192,10 @@ template <bool KeepHash>
             }
             case KingCastle:
             case QueenCastle: {
-                const Bitboard rook = detail::castleRookBits[c][move.Flag() == KingCastle ? CastleShort : CastleLong];
+                const Bitboard rook =
+                    detail::castleRookBits(*this, c, move.Flag() == KingCastle ? CastleShort : CastleLong);
                 own[p] ^= fromToBB;
-                Material.change(c, Rook, 2 - 2 * PopCount(own[Rook] & rook));
+                Material.change(c, Rook, PopCount(rook) - 2 * PopCount(own[Rook] & rook));
                 own[Rook] ^= rook;
                 mine ^= fromToBB ^ rook;
                 break;

@@ -43,7 +43,29 @@ inline void pawnMoves(const Board& b, Square from, Color color, Color enemy, App
     }
 }
 
+// Chess960 castlings, after the king's steps: the king's target may be its own square,
+// a square it could step to, or the rook's, so the move is known by its flag alone.
+// The squares between king and target and between rook and target must be empty but
+// for the two, and none the king stands on from start to target may be attacked.
+[[gnu::noinline]] void castlings960(const Board& b, Square from, Color color, Appender& out) {
+    for (uint8_t side : {CastleShort, CastleLong}) {
+        if (!b.CanCastle(color, side)) continue;
+        const Square base = static_cast<Square>(56 * color), rook = b.CastleRookFrom(color, side);
+        const Square kingTo = static_cast<Square>(base + (side == CastleShort ? G1 : C1));
+        const Square rookTo = static_cast<Square>(base + (side == CastleShort ? F1 : D1));
+        const Bitboard walk = SquareSpan(from, kingTo);
+        const Bitboard path = (walk | SquareSpan(rook, rookTo)) & ~(SquareBit(from) | SquareBit(rook));
+        if (b.occupied & path) continue;
+        bool attacked = false;
+        for (Bitboard squares = walk; squares && !attacked;) attacked = b.IsUnderAttack(PopLowestBit(squares), color);
+        if (attacked) continue;
+        out.add(NewMove(King, from, kingTo, None, None, side == CastleShort ? KingCastle : QueenCastle));
+    }
+}
+
 inline void kingMoves(const Board& b, Square from, Color color, Color enemy, Appender& out) {
+    // A king step never spans two files, so only the castling targets of standard
+    // chess lie two squares away; Chess960's castlings come after the steps.
     Bitboard targets = b.GetKingAttacks(from, color);
     while (targets) {
         const Square to = PopLowestBit(targets);
@@ -53,6 +75,7 @@ inline void kingMoves(const Board& b, Square from, Color color, Color enemy, App
         else if (b.IsCapture(to)) out.add(NewMove(King, from, to, b.GetPiece(to, enemy), None, Capture));
         else out.add(NewMove(King, from, to, None, None, QuietMoves));
     }
+    if (b.Castling != 0 && b.Chess960Castling) [[unlikely]] castlings960(b, from, color, out);
 }
 
 template <Piece piece>

@@ -138,7 +138,109 @@ std::string Move::MoveToString() const {
     return text;
 }
 
-std::string Board::ParseFEN(const std::string& fen) {
+namespace {
+
+Square castlingColorOf(Move move) { return move.From() >= A8 ? Black : White; }
+
+uint8_t castlingSideOf(Move move) { return move.Flag() == KingCastle ? CastleShort : CastleLong; }
+
+bool isCastling(Move move) { return move.Flag() == KingCastle || move.Flag() == QueenCastle; }
+
+}  // namespace
+
+void Board::SetCastlingRook(Color color, uint8_t side, Square king, Square rook) {
+    const Square base = static_cast<Square>(56 * color);
+    const unsigned shift = 16 * color + 8 * side;
+    CastleRooks = (CastleRooks & ~(0xFFu << shift)) | (uint32_t{rook} << shift);
+    UpdateCastling(castling[color][side]);
+    const Square corner = static_cast<Square>(base + (side == CastleShort ? H1 : A1));
+    if (king != base + E1 || rook != corner) Chess960Castling = true;
+}
+
+// Shredder-FEN names the rooks' files; X-FEN's KQkq name the outermost rook on that
+// side of the king. A right whose king is off the back rank or whose rook is not
+// there is dropped, and so is a second right for one side.
+void readCastling960(Board& b, const std::string& field) {
+    for (char c : field) {
+        const bool white = c >= 'A' && c <= 'Z';
+        const Color color = white ? White : Black;
+        const char lower = static_cast<char>(white ? c - 'A' + 'a' : c);
+        const Square base = static_cast<Square>(56 * color);
+        const Square king = b.KingSquare(color);
+        if (king >= 64 || king / 8 != base / 8) continue;
+        const Bitboard rooks = b.Bitboards[color][Rook] & (Rank1 << base);
+        const Bitboard above = rooks & ~SquareSpan(base, king), below = rooks & SquareSpan(base, king);
+        Square rook = NoSquare;
+        if (lower == 'k' && above) rook = HighestBit(above);
+        else if (lower == 'q' && below) rook = LowestBit(below);
+        else if (lower >= 'a' && lower <= 'h' && (rooks & SquareBit(base + (lower - 'a'))))
+            rook = static_cast<Square>(base + (lower - 'a'));
+        if (rook >= 64) continue;
+        const uint8_t side = rook > king ? CastleShort : CastleLong;
+        if (b.CanCastle(color, side)) continue;
+        b.SetCastlingRook(color, side, king, rook);
+    }
+}
+
+std::string WriteFEN(const Board& b, bool shredder, int fullmove) {
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const Square square = static_cast<Square>(8 * rank + file);
+            char letter = 0;
+            for (Color color : {White, Black}) {
+                const Piece piece = b.GetPiece(square, color);
+                if (piece != None) letter = "?PNBRQK"[piece] + (color == Black ? 'a' - 'A' : 0);
+            }
+            if (letter == 0) {
+                ++empty;
+                continue;
+            }
+            if (empty > 0) fen += static_cast<char>('0' + empty);
+            empty = 0;
+            fen += letter;
+        }
+        if (empty > 0) fen += static_cast<char>('0' + empty);
+        if (rank > 0) fen += '/';
+    }
+    fen += b.WhiteToMove == White ? " w " : " b ";
+    std::string rights;
+    for (Color color : {White, Black})
+        for (uint8_t side : {CastleShort, CastleLong}) {
+            if (!b.CanCastle(color, side)) continue;
+            const Square rook = b.CastleRookFrom(color, side);
+            const Square base = static_cast<Square>(56 * color);
+            // X-FEN names the rook by its file only when another rook stands beyond it.
+            const Bitboard rooks = b.Bitboards[color][Rook] & (Rank1 << base);
+            const Bitboard outer =
+                side == CastleShort ? rooks & ~SquareSpan(base, rook) : rooks & SquareSpan(base, rook) & ~SquareBit(rook);
+            char letter = static_cast<char>(!shredder && !outer ? (side == CastleShort ? 'k' : 'q') : 'a' + rook % 8);
+            if (color == White) letter = static_cast<char>(letter - 'a' + 'A');
+            rights += letter;
+        }
+    fen += rights.empty() ? "-" : rights;
+    fen += ' ';
+    if (b.Enpassant != 0) {
+        fen += static_cast<char>('a' + b.Enpassant % 8);
+        fen += static_cast<char>('1' + b.Enpassant / 8);
+    } else {
+        fen += '-';
+    }
+    fen += ' ' + std::to_string(b.HalfmoveClock) + ' ' + std::to_string(fullmove);
+    return fen;
+}
+
+std::string MoveText(Move move, const Board& b, bool kingTakesRook) {
+    std::string text = move.MoveToString();
+    if (!kingTakesRook || !isCastling(move)) return text;
+    const Square rook = b.CastleRookFrom(castlingColorOf(move), castlingSideOf(move));
+    text[2] = static_cast<char>('a' + rook % 8);
+    text[3] = static_cast<char>('1' + rook / 8);
+    return text;
+}
+
+std::string Board::ParseFEN(const std::string& fen, bool chess960) {
     const std::vector<std::string> fields = SplitFields(fen);
     if (fields.size() < 4 || (fields[1] != "w" && fields[1] != "b"))
         return format("error: FEN string is invalid, %s", fen);
@@ -184,7 +286,11 @@ std::string Board::ParseFEN(const std::string& fen) {
         }
     }
 
-    if (fields[2] != "-") {
+    CastleRooks = StandardCastleRooks;
+    Chess960Castling = false;
+    if (chess960) {
+        if (fields[2] != "-") readCastling960(*this, fields[2]);
+    } else if (fields[2] != "-") {
         for (char c : fields[2]) {
             if (c == 'K') UpdateCastling(castling[White][CastleShort]);
             else if (c == 'Q') UpdateCastling(castling[White][CastleLong]);
@@ -229,7 +335,7 @@ bool IsMoveText(std::string_view text) {
     return text.size() == 4 || std::string_view("qrbn").find(text[4]) != std::string_view::npos;
 }
 
-Move ParseMove(Board& b, std::string_view movestr) {
+Move ParseMove(Board& b, std::string_view movestr, bool kingTakesRook) {
     // A text too short to hold two squares names no move.
     if (movestr.size() < 4) return Move{};
     const Square from = StringToSquare(movestr.substr(0, 2)).square;
@@ -248,7 +354,9 @@ Move ParseMove(Board& b, std::string_view movestr) {
     b.GeneratePseudoMoves(moves);
     for (int i = 0; i < moves.Index; ++i) {
         const Move m = moves.List[i];
-        if (m.From() == from && m.To() == to && m.Promotion() == promo) return m;
+        const Square named = kingTakesRook && isCastling(m) ? b.CastleRookFrom(castlingColorOf(m), castlingSideOf(m))
+                                                            : m.To();
+        if (m.From() == from && named == to && m.Promotion() == promo) return m;
     }
     return Move{};
 }

@@ -32,6 +32,18 @@ bool IsMoveText(std::string_view text);
 
 // The generated move of b whose squares and promotion match the text; an empty
 // move (0) when none does. Generating also saves b's unmake record.
-Move ParseMove(Board& b, std::string_view movestr);
+// With kingTakesRook a castling is named by the king's square and its rook's
+// (Chess960's notation), and the king's target names no castling.
+Move ParseMove(Board& b, std::string_view movestr, bool kingTakesRook = false);
+
+// A move's text: castling as the king taking its own rook when kingTakesRook is set.
+std::string MoveText(Move move, const Board& b, bool kingTakesRook);
+
+// The position as FEN, castling rights in Shredder-FEN (the rooks' files) or X-FEN
+// (KQkq, a file letter only for a rook with another beyond it).
+std::string WriteFEN(const Board& b, bool shredder, int fullmove = 1);
+
+// Reads a Chess960 castling field onto a board whose pieces are placed.
+void readCastling960(Board& b, const std::string& field);
 
 }  // namespace board

@@ -65,7 +65,7 @@ int RunPerftCommand(int argc, char** argv) {
         }
     }
     Board b{};
-    const std::string error = b.ParseFEN(fen);
+    const std::string error = b.ParseFEN(fen, true);
     if (!error.empty()) return usage(error.c_str());
 
     MoveList moves;

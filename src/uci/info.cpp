@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "evaluation/weights.h"
+#include "uci/chess960.h"
 #include "search/transpositionTable.h"
 
 namespace uci {
@@ -22,15 +23,15 @@ std::string formatInfo(const search::SearchInfo& info, bool withMultiPV) {
             std::to_string(info.hashfull) + " time " + std::to_string(info.timeMs);
     if (info.pv != nullptr && info.pvLength > 0) {
         line += " pv";
-        for (int i = 0; i < info.pvLength; ++i) line += ' ' + info.pv[i].MoveToString();
+        for (int i = 0; i < info.pvLength; ++i) line += ' ' + moveText(info.pv[i]);
     }
     return line;
 }
 
 std::string formatBestmove(const search::SearchResult& result) {
     if (!result.hasLegalMove || result.bestMove.IsEmpty()) return "bestmove 0000";
-    std::string line = "bestmove " + result.bestMove.MoveToString();
-    if (!result.ponderMove.IsEmpty()) line += " ponder " + result.ponderMove.MoveToString();
+    std::string line = "bestmove " + moveText(result.bestMove);
+    if (!result.ponderMove.IsEmpty()) line += " ponder " + moveText(result.ponderMove);
     return line;
 }
 

@@ -70,6 +70,7 @@ std::vector<std::string> optionLines() {
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default " + std::to_string(fullStrengthElo) + " min " +
             std::to_string(minStrengthElo) + " max " + std::to_string(fullStrengthElo),
+        "option name UCI_Chess960 type check default false",
     };
 }
 
@@ -93,6 +94,8 @@ void setOption(const std::vector<std::string>& tokens) {
     } else if (key == "uci_elo") {
         if (const auto set = spinValue("UCI_Elo", value, minStrengthElo, fullStrengthElo))
             options.uciElo = static_cast<int>(*set);
+    } else if (key == "uci_chess960") {
+        if (const auto set = checkValue("UCI_Chess960", value)) options.chess960 = *set;
     } else if (key == "multipv") {
         if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
     } else if (key == "threads") {

@@ -16,6 +16,7 @@ struct EngineOptions {
     int threads = 1;      // search threads, 1..search::MaxSearchThreads; applied at the next "go"
     bool limitStrength = false;  // play at uciElo instead of full strength
     int uciElo = fullStrengthElo;
+    bool chess960 = false;  // Chess960 FENs and king-takes-rook castling
 };
 
 // Read and written on the command loop's thread only.

@@ -6,6 +6,7 @@
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
+#include "uci/chess960.h"
 #include "uci/dialect.h"
 #include "uci/gameHistory.h"
 #include "uci/input.h"
@@ -58,6 +59,7 @@ void go(const std::vector<std::string>& tokens) {
     }
     planned.forced = planned.clockManaged && rootMoveCount(boardUCI, request.searchMoves) == 1;
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
+    setMoveNotation(boardUCI, options.chess960);
     startStandardSearch(planned);
 }
 

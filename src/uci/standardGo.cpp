@@ -7,6 +7,7 @@
 
 #include "board/parsers.h"
 #include "search/search.h"
+#include "uci/options.h"
 #include "uci/timeManager.h"
 
 namespace uci {
@@ -51,7 +52,8 @@ void readSearchMoves(const std::vector<std::string>& tokens, size_t& i, board::B
     bool named = false;
     for (; i < tokens.size() && !isGoKey(tokens[i]); ++i) {
         named = true;
-        const board::Move move = board::IsMoveText(tokens[i]) ? board::ParseMove(b, tokens[i]) : board::Move{};
+        const board::Move move =
+            board::IsMoveText(tokens[i]) ? board::ParseMove(b, tokens[i], engineOptions().chess960) : board::Move{};
         if (!search::isLegalMove(b, move)) {
             request.notes.push_back("searchmoves: " + tokens[i] + " is not a legal move here, skipped");
             continue;

@@ -4,9 +4,11 @@
 
 #include "board/parsers.h"
 #include "search/search.h"
+#include "uci/chess960.h"
 #include "uci/dialect.h"
 #include "uci/gameHistory.h"
 #include "uci/go.h"
+#include "uci/options.h"
 #include "uci/position.h"
 #include "uci/uci.h"
 
@@ -114,8 +116,9 @@ std::string fenProblem(const std::vector<std::string>& fields) {
     if (std::string problem = placementProblem(fields[0]); !problem.empty()) return problem;
     if (fields[1] != "w" && fields[1] != "b") return "the side to move is '" + fields[1] + "', not w or b";
     const std::string& castling = fields[2];
-    bool castlingOk = castling == "-" || (castling.size() <= 4 && !castling.empty());
-    for (size_t i = 0; castlingOk && castling != "-" && i < castling.size(); ++i)
+    // Chess960's castling field is read against the pieces (readStandardFen).
+    bool castlingOk = engineOptions().chess960 || castling == "-" || (castling.size() <= 4 && !castling.empty());
+    for (size_t i = 0; castlingOk && castling != "-" && !engineOptions().chess960 && i < castling.size(); ++i)
         castlingOk = std::string("KQkq").find(castling[i]) != std::string::npos &&
                      castling.find(castling[i]) == i;
     if (!castlingOk) return "the castling field is '" + castling + "', not - or letters of KQkq";
@@ -133,11 +136,14 @@ std::string readStandardFen(const std::vector<std::string>& fields, board::Board
     // The pieces first, to see which castling rights they allow.
     board::Board pieces{};
     pieces.ParseFEN(fields[0] + " " + fields[1] + " - - 0 1");
-    const std::string fen = fields[0] + " " + fields[1] + " " + castlingOnBoard(fields[2], pieces) + " " +
-                            enPassantOnBoard(fields[3], pieces) +
+    const bool chess960 = engineOptions().chess960;
+    if (chess960)
+        if (std::string problem = castlingProblem960(fields[2], pieces); !problem.empty()) return problem;
+    const std::string rights = chess960 ? fields[2] : castlingOnBoard(fields[2], pieces);
+    const std::string fen = fields[0] + " " + fields[1] + " " + rights + " " + enPassantOnBoard(fields[3], pieces) +
                             " " + (fields.size() >= 5 ? fields[4] : "0") + " " + (fields.size() >= 6 ? fields[5] : "1");
     out = board::Board{};
-    if (std::string error = out.ParseFEN(fen); !error.empty()) return error;
+    if (std::string error = out.ParseFEN(fen, chess960); !error.empty()) return error;
     const board::Color other = out.GetEnemyColor();
     if (out.IsUnderAttack(out.KingSquare(other), other)) return "the side not to move is in check";
     return "";
@@ -169,7 +175,8 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
     int number = 0;
     for (auto it = movesAt == tokens.end() ? tokens.end() : movesAt + 1; it != tokens.end(); ++it) {
         ++number;
-        const board::Move move = board::IsMoveText(*it) ? board::ParseMove(next, *it) : board::Move{};
+        const board::Move move =
+            board::IsMoveText(*it) ? board::ParseMove(next, *it, engineOptions().chess960) : board::Move{};
         if (!search::isLegalMove(next, move))
             return refuse("position: move " + std::to_string(number) + " '" + *it + "' is not legal there");
         next.MakeMove(move);
