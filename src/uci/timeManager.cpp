@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "uci/go.h"
+
 namespace uci {
 
 namespace {
@@ -99,13 +101,14 @@ int64_t millisecondsFor(int64_t nodes, int64_t searchNodes, int64_t searchMs) {
     searchMs = std::max<int64_t>(searchMs, 1);
     // Rounded up: an iteration takes some time however fast the search.
     const int64_t whole = nodes / searchNodes, part = nodes % searchNodes;
-    return saturatingMul(whole, searchMs) + (saturatingMul(part, searchMs) + searchNodes - 1) / searchNodes;
+    return saturatingAdd(saturatingMul(whole, searchMs),
+                         saturatingAdd(saturatingMul(part, searchMs), searchNodes - 1) / searchNodes);
 }
 
 bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t predictedMs) {
     if (elapsed >= plan.planned) return false;
-    const int64_t end = elapsed + std::max<int64_t>(predictedMs, 0);
-    if (end < elapsed || end > percentOf(plan.planned, stretchPercent)) return false;
+    const int64_t end = saturatingAdd(elapsed, std::max<int64_t>(predictedMs, 0));
+    if (end > percentOf(plan.planned, stretchPercent)) return false;
     return saturatingMul(std::max<int64_t>(predictedMs, 0), errorPercent) / 100 <= plan.hard - elapsed;
 }
 
