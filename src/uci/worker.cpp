@@ -13,6 +13,7 @@
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
+#include "search/transpositionTable.h"
 #include "uci/go.h"
 #include "uci/info.h"
 #include "uci/input.h"
