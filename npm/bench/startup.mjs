@@ -5,12 +5,10 @@
 //
 //   node bench/startup.mjs [RUNS]
 import { createServer } from 'node:http';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { browserPath } from '../test/page/serve.mjs';
+import { launchChromium } from '../test/page/serve.mjs';
 
 const dist = fileURLToPath(new URL('../dist', import.meta.url));
 // The worker's own marks, taken around the glue's steps and posted as objects.
@@ -49,23 +47,15 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 
 const runs = Number(process.argv[2] ?? 5);
 for (let i = 0; i < runs; i++) {
-  const profile = mkdtempSync(path.join(tmpdir(), 'kestrum-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  const { page: tab, close } = await launchChromium();
   try {
-    const tab = context.pages()[0] || (await context.newPage());
     tab.on('pageerror', (error) => console.error(String(error)));
     await tab.goto(`http://127.0.0.1:${server.address().port}/`);
     await tab.waitForFunction(() => window.marks, null, { timeout: 60000 });
     const marks = await tab.evaluate(() => window.marks);
     console.log(Object.entries(marks).map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join('  '));
   } finally {
-    await context.close();
-    rmSync(profile, { recursive: true, force: true });
+    await close();
   }
 }
 server.close();

@@ -31,8 +31,8 @@ export function serve(isolated) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// Loads the page and returns it with the errors it throws; close() ends browser and server.
-export async function openPage(server) {
+// Debian's Chromium, headless, with a new, empty profile; close() ends it and removes the profile.
+export async function launchChromium() {
   const profile = mkdtempSync(path.join(tmpdir(), 'kestrum-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: browserPath,
@@ -41,14 +41,24 @@ export async function openPage(server) {
       '--disable-component-update', '--disable-sync'],
   });
   const page = context.pages()[0] || (await context.newPage());
+  const close = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { page, close };
+}
+
+// Loads the page and returns it with the errors it throws; close() ends browser and server.
+export async function openPage(server) {
+  const browser = await launchChromium();
+  const { page } = browser;
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(() => window.kestrumResult, null, { timeout: 60000 });
   const close = async () => {
-    await context.close();
+    await browser.close();
     server.close();
-    rmSync(profile, { recursive: true, force: true });
   };
   return { page, problems, close };
 }
