@@ -105,9 +105,15 @@ test('node-uci, default dialect', { skip: !dialects.includes('default'), timeout
       await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
       await K.within(engine.setoption('Hash', '16'), GUARD_MS, 'setoption');
       await K.within(engine.isready(), GUARD_MS, 'isready');
+      // ucinewgame, isready, (setoption: Unknown command), isready, isready.
+      // ucinewgame's own readyok resolves node-uci's promise for it, so every later
+      // promise resolves one readyok early: the last one may still be on its way.
+      const readyoks = () => linesSince(tap, from).filter((l) => l === 'readyok').length;
+      const deadline = Date.now() + GUARD_MS;
+      while (readyoks() < 4 && Date.now() < deadline) await K.sleep(20);
+      await K.sleep(200); // and no fifth one follows
       const seen = linesSince(tap, from);
-      // ucinewgame, isready, (setoption: Unknown command), isready, isready
-      assert.equal(seen.filter((l) => l === 'readyok').length, 4, seen.join('\n'));
+      assert.equal(readyoks(), 4, seen.join('\n'));
       assert.ok(seen.includes('Unknown command: setoption name Hash value 16'), seen.join('\n'));
     });
   });
