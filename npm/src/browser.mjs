@@ -15,7 +15,22 @@ export async function startEngine(options = {}) {
   if ((options.dialect ?? 'standard') === 'default') url.searchParams.set('dialect', 'default');
   else if (options.dialect !== undefined && options.dialect !== 'standard')
     throw new KestrumError(`dialect must be "standard" or "default", not ${JSON.stringify(options.dialect)}`);
+  // A browser takes a while to start a worker (about 100 ms in Chromium): the wasm
+  // is fetched and compiled here meanwhile, and handed to it. Should that fail (a
+  // content security policy that forbids compiling here, say), the worker loads
+  // it itself, as when started alone.
+  const compiling = WebAssembly.compileStreaming(fetch(new URL('kestrum.wasm', url), { credentials: 'same-origin' }))
+    .catch(() => null);
+  url.searchParams.set('module', 'posted');
   const worker = new Worker(url);
+  compiling.then((module) => {
+    try {
+      if (module) return worker.postMessage(module);
+    } catch {
+      // A browser that cannot send a module to a worker.
+    }
+    worker.postMessage({ compileWasm: true });
+  });
   const transport = {
     post: (line) => worker.postMessage(line),
     terminate: () => worker.terminate(),
@@ -29,3 +44,4 @@ export async function startEngine(options = {}) {
   };
   return openEngine(transport);
 }
+

@@ -11,6 +11,33 @@
   var threads = isNode ? require('worker_threads') : null;
   var post = isNode ? function (m) { threads.parentPort.postMessage(m); } : function (m) { postMessage(m); };
 
+  // The wasm is compiled from here on, while the rest of the glue loads; or the
+  // page compiled it while the worker started and posts it as the first message
+  // (kestrum-worker.js?module=posted, browser.mjs). A page opened as a file hands
+  // the glue its bytes (Module.wasmBinary) instead.
+  var takeModule = null;
+  var wasmModule = null;
+  if (isNode) {
+    wasmModule = WebAssembly.compile(require('fs').readFileSync(require('path').join(__dirname, 'kestrum.wasm')));
+  } else if (!Module['wasmBinary']) {
+    wasmModule = /[?&]module=posted(&|$)/.test(self.location.search)
+      ? new Promise(function (resolve) { takeModule = resolve; })
+      : compileWasm();
+  }
+
+  function compileWasm() {
+    var url = new URL('kestrum.wasm', self.location.href).href;
+    var load = function () { return fetch(url, { credentials: 'same-origin' }); };
+    return WebAssembly.compileStreaming(load()).catch(function (reason) {
+      // Served with another MIME type, say: compiled from its bytes.
+      Module['printErr']('wasm streaming compile failed: ' + reason + '; compiling from the bytes');
+      return load().then(function (response) {
+        if (!response.ok) throw new Error('failed to load ' + url + ': HTTP ' + response.status);
+        return response.arrayBuffer();
+      }).then(function (bytes) { return WebAssembly.compile(bytes); });
+    });
+  }
+
   // Arguments as on the command line. A page chooses the dialect in the worker's URL
   // (kestrum-worker.js?dialect=default); the standard one is the default here.
   var args = ['--standard-uci'];
@@ -35,6 +62,17 @@
   }
 
   function receive(data) {
+    if (takeModule && data instanceof WebAssembly.Module) {
+      takeModule(data);
+      takeModule = null;
+      return;
+    }
+    if (takeModule && data && data.compileWasm === true) {
+      // The page could not compile it (a policy that forbids it there, say).
+      takeModule(compileWasm());
+      takeModule = null;
+      return;
+    }
     if (ended) return;
     if (typeof data == 'string') {
       chunks.push(encoder.encode(data + '\n'));
@@ -104,12 +142,14 @@
     throw toThrow;
   };
 
-  // Node: the wasm file is read from the worker's own folder (Node's fetch takes no
-  // file paths). A browser fetches kestrum.wasm beside this script.
-  if (isNode) {
+  if (wasmModule) {
     Module['instantiateWasm'] = function (imports, done) {
-      var bytes = require('fs').readFileSync(require('path').join(__dirname, 'kestrum.wasm'));
-      WebAssembly.instantiate(bytes, imports).then(function (result) { done(result.instance, result.module); });
+      wasmModule.then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });
+      }).catch(function (reason) {
+        Module['printErr']('failed to prepare wasm: ' + reason);
+        abort(reason);
+      });
       return {};
     };
   }

@@ -40,3 +40,22 @@ for (const isolated of [false, true]) {
     }
   });
 }
+
+// Without application/wasm neither the page nor the worker can compile it as it
+// streams in: both the raw worker and startEngine (whose page hands the work back
+// to its worker) fall back to compiling the bytes.
+test('the worker in Chromium, the wasm served as application/octet-stream', async () => {
+  const server = await serve(false, { wasmType: 'application/octet-stream' });
+  const { page, problems, close } = await openPage(server);
+  try {
+    const result = await page.evaluate(() => window.kestrumResult);
+    assert.equal(result.error, undefined, result.error);
+    assert.deepEqual(problems, []);
+    assert.ok(result.lines.includes('uciok'));
+    assert.match(result.lines.find((line) => line.startsWith('bestmove')), /^bestmove [a-h][1-8][a-h][1-8]/);
+    assert.match(result.handleMove.bestmove, UCI_MOVE);
+    assert.equal(result.handleMove.depth, 5);
+  } finally {
+    await close();
+  }
+});

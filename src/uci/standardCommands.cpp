@@ -21,11 +21,14 @@ namespace uci {
 
 namespace {
 
-void identifyWithOptions() {
+using Tokens = const std::vector<std::string>&;
+
+bool identifyWithOptions(Tokens, std::string_view) {
     search::WriteLine("id name Kestrum");
     search::WriteLine("id author Orvantel");
     for (const std::string& line : optionLines()) search::WriteLine(line);
     search::WriteLine("uciok");
+    return true;
 }
 
 // Threads takes effect here, where no search runs: a "setoption" may come during one.
@@ -39,7 +42,7 @@ void applyThreads(int wanted) {
                       " threads could be started");
 }
 
-void go(const std::vector<std::string>& tokens) {
+bool go(Tokens tokens, std::string_view) {
     stopSearch();
     // The move's time runs from here: starting new threads is part of it.
     const int64_t now = search::nowMillis();
@@ -61,14 +64,39 @@ void go(const std::vector<std::string>& tokens) {
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
     setMoveNotation(boardUCI, options.chess960);
     startStandardSearch(planned);
+    return true;
 }
 
-void newStandardGame() {
+bool newStandardGame(Tokens, std::string_view) {
     stopSearch();
     setStartPosition();
     // A new game owes nothing to the last one: killers go too.
     search::clearSearchTables();
+    return true;
 }
+
+// The commands by name, called through pointers: each stays a function of its own
+// in the WebAssembly build, whose optimiser folds a function with one caller into
+// it. A browser compiles a function whole at its first call, and "uci" would
+// otherwise wait for the compilation of every command (10 ms and more in Chromium).
+struct Command {
+    std::string_view name;
+    bool (*run)(Tokens tokens, std::string_view trimmed);
+};
+
+const Command commands[] = {
+    {"uci", identifyWithOptions},
+    {"isready", [](Tokens, std::string_view) { readyOK(); return true; }},
+    {"ucinewgame", newStandardGame},
+    {"position", [](Tokens tokens, std::string_view) { stopSearch(); handleStandardPosition(tokens); return true; }},
+    {"go", go},
+    {"stop", [](Tokens, std::string_view) { stopSearch(); return true; }},
+    {"ponderhit", [](Tokens, std::string_view) { ponderHit(); return true; }},
+    {"setoption", [](Tokens tokens, std::string_view) { setOption(tokens); return true; }},
+    {"debug", [](Tokens, std::string_view) { return true; }},
+    {"register", [](Tokens, std::string_view) { return true; }},
+    {"quit", [](Tokens, std::string_view) { return false; }},
+};
 
 }  // namespace
 
@@ -78,20 +106,9 @@ void endStandardSession() {
 }
 
 bool executeStandardCommand(const std::vector<std::string>& tokens, std::string_view trimmed) {
-    const std::string& command = tokens[0];
-    if (command == "uci") identifyWithOptions();
-    else if (command == "isready") readyOK();
-    else if (command == "ucinewgame") newStandardGame();
-    else if (command == "position") {
-        stopSearch();
-        handleStandardPosition(tokens);
-    } else if (command == "go") go(tokens);
-    else if (command == "stop") stopSearch();
-    else if (command == "ponderhit") ponderHit();
-    else if (command == "setoption") setOption(tokens);
-    else if (command == "debug" || command == "register") return true;
-    else if (command == "quit") return false;
-    else reportMessage("Unknown command: " + std::string(trimmed));
+    for (const Command& command : commands)
+        if (tokens[0] == command.name) return command.run(tokens, trimmed);
+    reportMessage("Unknown command: " + std::string(trimmed));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The check page (index.html) and the built package (dist/) on a local HTTP server,
-// optionally with the cross-origin isolation headers, opened in Debian's Chromium
-// through playwright-core with a new, empty profile.
+// optionally with the cross-origin isolation headers (or the wasm under another
+// MIME type, as a server that does not know it sends it), opened in Debian's
+// Chromium through playwright-core with a new, empty profile.
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,7 +13,7 @@ const root = fileURLToPath(new URL('../..', import.meta.url));
 export const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 
-export function serve(isolated) {
+export function serve(isolated, { wasmType = 'application/wasm' } = {}) {
   const server = createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     const file = url.pathname === '/' ? path.join(root, 'test/page/index.html')
@@ -21,7 +22,7 @@ export function serve(isolated) {
       response.writeHead(404).end();
       return;
     }
-    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+    const headers = { 'Content-Type': file.endsWith('.wasm') ? wasmType : types[path.extname(file)] || 'application/octet-stream' };
     if (isolated) {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
