@@ -133,6 +133,8 @@ int16_t splitPVNode(board::Board& b, uint8_t depth) {
     shared.board = b;
     runOnHelpers(helpAtNode);
     searchSharedMoves(b);
+    // The helpers may search on for a while: they can use the rest of this share.
+    returnNodeShare(b.Nodes);
     waitForHelpers();
 
     // The first move's window was full, so the node's score is exact, as in PVSearch.

@@ -76,6 +76,8 @@ void helperLoop(Helper& helper, uint64_t seen) {
         // Blocks of 2048 nodes from this job's start, as on the driver's thread.
         startClockBlocks(helper.board.Nodes);
         job(helper.board);
+        // An idle helper holds no share of the budget.
+        returnNodeShare(helper.board.Nodes);
         helper.nodes.store(helper.board.Nodes, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(pool.mutex);

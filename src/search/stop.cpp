@@ -8,35 +8,46 @@ namespace search {
 
 namespace {
 
-// The start of the next 2048-node block, or the node limit when that comes first. A
-// search with helpers under a node limit looks sooner: each thread after its share of
-// the nodes left, so that together they pass the limit by a few nodes, not a block
-// each. A search without helpers never has a shared limit.
+// The longest share: a thread reads the clock at least once per block all the same.
+constexpr int64_t longestShare = 2048;
+
+bool budgetShared() { return nodeBudget.load(std::memory_order_relaxed) != noNodeLimit; }
+
+// The start of the next 2048-node block, or the node limit or the end of the thread's
+// share when that comes first. A search without helpers never has a budget.
 int64_t nextCheckAfter(int64_t nodes) {
     const int64_t next = std::min(((nodes >> 11) + 1) << 11, nodeLimit);
-    const int64_t shared = sharedNodeLimit.load(std::memory_order_relaxed);
-    if (shared == noNodeLimit) return next;
-    const int64_t own = publishedNodes != nullptr ? driverNodes.load(std::memory_order_relaxed) : nodes - searchStartNodes;
-    const int64_t left = shared - own - helperNodes();
-    return std::min(next, nodes + std::max<int64_t>(left / searchThreads(), 1));
+    return budgetShared() ? std::min(next, reservedUpTo) : next;
+}
+
+// Takes the thread's next share of the budget: about the nodes left over the threads,
+// so that near the limit the threads take ever smaller shares, plus the nodes the
+// count passed the last share by between two tests. False when not even those are
+// left: the search stops.
+bool reserveNodes(int64_t nodes) {
+    const int64_t owed = nodes - reservedUpTo;
+    int64_t left = nodeBudget.load(std::memory_order_relaxed);
+    int64_t share = 0;
+    do {
+        if (left <= owed) return false;
+        share = std::clamp<int64_t>((left - owed) / searchThreads(), 1, longestShare);
+    } while (!nodeBudget.compare_exchange_weak(left, left - owed - share, std::memory_order_relaxed));
+    reservedUpTo = nodes + share;
+    return true;
 }
 
 }  // namespace
 
 bool reachedStopCheck(int64_t nodes) {
-    if (publishedNodes != nullptr) {
-        publishedNodes->store(nodes, std::memory_order_relaxed);
-        const int64_t limit = sharedNodeLimit.load(std::memory_order_relaxed);
-        if (limit != noNodeLimit && driverNodes.load(std::memory_order_relaxed) + helperNodes() >= limit) {
+    if (publishedNodes != nullptr) publishedNodes->store(nodes, std::memory_order_relaxed);
+    if (budgetShared()) {
+        if (nodes >= reservedUpTo && !reserveNodes(nodes)) {
             Stopped.store(true, std::memory_order_relaxed);
             return true;
         }
-    } else if (nodeLimit != noNodeLimit) {
-        if (nodes + helperNodes() >= nodeLimit) {
-            Stopped.store(true, std::memory_order_relaxed);
-            return true;
-        }
-        driverNodes.store(nodes - searchStartNodes, std::memory_order_relaxed);
+    } else if (nodes >= nodeLimit) {
+        Stopped.store(true, std::memory_order_relaxed);
+        return true;
     }
     nextStopCheck = nextCheckAfter(nodes);
     if (serveCommands != nullptr) {
@@ -56,14 +67,23 @@ bool reachedStopCheck(int64_t nodes) {
 void startStopChecks(int64_t nodes, int64_t maxNodes) {
     searchStartNodes = nodes;
     nodeLimit = maxNodes > 0 && nodes <= noNodeLimit - maxNodes ? nodes + maxNodes : noNodeLimit;
+    // Nothing reserved yet: a thread of a search with a budget takes its first share
+    // at its first test.
+    reservedUpTo = nodes;
     nextStopCheck = nextCheckAfter(nodes);
 }
 
 void shareNodeLimit(int64_t maxNodes) {
-    driverNodes.store(0, std::memory_order_relaxed);
-    sharedNodeLimit.store(maxNodes > 0 ? maxNodes : noNodeLimit, std::memory_order_relaxed);
-    // The driver's first look comes after its share too.
+    nodeBudget.store(maxNodes > 0 ? maxNodes : noNodeLimit, std::memory_order_relaxed);
+    reservedUpTo = searchStartNodes;
     if (maxNodes > 0 && nextStopCheck != noNodeLimit) nextStopCheck = nextCheckAfter(searchStartNodes);
+}
+
+void returnNodeShare(int64_t nodes) {
+    if (!budgetShared()) return;
+    nodeBudget.fetch_add(reservedUpTo - nodes, std::memory_order_relaxed);
+    reservedUpTo = nodes;
+    if (nextStopCheck != noNodeLimit) nextStopCheck = nextCheckAfter(nodes);
 }
 
 void resumeStopChecks(int64_t nodes) { nextStopCheck = nextCheckAfter(nodes); }

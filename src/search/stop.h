@@ -26,20 +26,22 @@ inline int64_t nowMillis() {
 inline constexpr int64_t noNodeLimit = std::numeric_limits<int64_t>::max();
 
 // Per search thread. The count at which the stop test next looks past the flag:
-// the start of the next block of 2048 nodes, or the node limit when that comes
-// first. One compare on the hot path covers both limits.
+// the start of the next block of 2048 nodes, or the node limit or the end of the
+// thread's share when that comes first. One compare on the hot path covers them all.
 constinit inline thread_local int64_t nextStopCheck = 2048;
-// The count at which the search stops; noNodeLimit for none. Only the driver's
-// thread has one, and it counts the helpers' published nodes too.
+// The count at which the search stops; noNodeLimit for none. A search without
+// helpers stops at the first test that finds its count there.
 constinit inline thread_local int64_t nodeLimit = noNodeLimit;
-// A helper thread's own count, published once per block for the node limit and
-// the driver's info lines; nullptr on the driver's thread.
+// A helper thread's own count, published whenever its stop test looks past the flag
+// and at the end of each job, for the driver's info lines; nullptr on the driver's thread.
 constinit inline thread_local std::atomic<int64_t>* publishedNodes = nullptr;
-// A search with helpers counts its node limit over every thread, from the search's
-// start: the helpers test it too, as the driver may sit waiting for them. The
-// driver publishes its own count once per block.
-inline std::atomic<int64_t> sharedNodeLimit{noNodeLimit};
-inline std::atomic<int64_t> driverNodes{0};
+// A search with helpers under a node limit: the nodes of the limit that no thread has
+// taken yet; noNodeLimit for no such search. Every thread, driver and helpers, takes
+// its next share from it before it searches on, so the shares never add up to more
+// than the limit, however stale a thread's view of the others' counts.
+inline std::atomic<int64_t> nodeBudget{noNodeLimit};
+// Per search thread of such a search: the count up to which its shares reach.
+constinit inline thread_local int64_t reservedUpTo = 0;
 // The driver's count when its search began.
 constinit inline thread_local int64_t searchStartNodes = 0;
 
@@ -48,7 +50,8 @@ constinit inline thread_local int64_t searchStartNodes = 0;
 // which may stop the search or give it a stop time. nullptr elsewhere.
 inline void (*serveCommands)() = nullptr;
 
-// The slow half of the stop test: the node limit, then the clock once per block.
+// The slow half of the stop test: the node limit (or the next share of the budget),
+// then the clock.
 bool reachedStopCheck(int64_t nodes);
 
 // Reads the clock once per 2048 nodes: when the count has entered a block of 2048
@@ -65,9 +68,14 @@ inline bool isTimeToStop(int64_t nodes) {
 // Starts the blocks and the node limit (0: none) from the count a search begins with.
 void startStopChecks(int64_t nodes, int64_t maxNodes);
 
-// The driver of a search with helpers: its node limit (0: none) counts every
-// thread's nodes. shareNodeLimit(0) when the search ends.
+// The driver of a search with helpers: its node limit (0: none) becomes the budget
+// that every thread's shares come from. shareNodeLimit(0) when the search ends.
 void shareNodeLimit(int64_t maxNodes);
+
+// A thread whose part of a split ends, at its count nodes: what is left of its share
+// goes back to the budget (or the nodes it made past it are paid), so that the
+// threads still searching can use it while this one waits or sits idle.
+void returnNodeShare(int64_t nodes);
 
 // Worker only: no limit and no clock is looked at until resumeStopChecks; only
 // "stop" (the flag) still ends the search.

@@ -386,9 +386,11 @@ TEST_F(UciStandard, OddClocksAndForcedMoves) {
     }
 }
 
-// With helpers the node limit still holds for the whole search: every thread looks
-// after its share of the nodes left, so together they pass it by a small block at
-// most (a few dozen nodes here), not by a block of 2048 each.
+// With helpers the node limit still holds for the whole search: every thread takes
+// its shares from one budget of the limit's nodes, so together they pass it only by
+// what each makes between its last two stop tests (a few nodes) and, on the line of a
+// depth cut short, by the nodes each makes as it unwinds after the stop (one per move
+// left at each level of its stack: most threads few, rarely one a hundred or two).
 TEST_F(UciStandard, NodeLimitsHoldWithHelpers) {
     const Game start{startFEN, {}};
     const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
