@@ -46,6 +46,7 @@ inline void ExpectSamePosition(const board::Board& a, const board::Board& b, con
         for (int p = 0; p < 7; ++p) EXPECT_EQ(a.Bitboards[c][p], b.Bitboards[c][p]) << context << " " << c << p;
     EXPECT_EQ(a.Enpassant, b.Enpassant) << context;
     EXPECT_EQ(a.Castling, b.Castling) << context;
+    EXPECT_EQ(a.CastleRooks, b.CastleRooks) << context;
     EXPECT_EQ(a.HalfmoveClock, b.HalfmoveClock) << context;
     EXPECT_EQ(a.friends, b.friends) << context;
     EXPECT_EQ(a.enemies, b.enemies) << context;

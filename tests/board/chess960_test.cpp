@@ -121,20 +121,6 @@ std::vector<std::string> castlingTexts(Board& b) {
     return texts;
 }
 
-// Everything a move changes, for comparing a board before and after make and unmake.
-void expectSameState(const Board& a, const Board& b, const std::string& where) {
-    for (Color c : {White, Black})
-        for (Piece p : pieceTypes) EXPECT_EQ(a.Bitboards[c][p], b.Bitboards[c][p]) << where;
-    EXPECT_EQ(a.Castling, b.Castling) << where;
-    EXPECT_EQ(a.Enpassant, b.Enpassant) << where;
-    EXPECT_EQ(a.Hash, b.Hash) << where;
-    EXPECT_EQ(a.WhiteToMove, b.WhiteToMove) << where;
-    EXPECT_EQ(a.occupied, b.occupied) << where;
-    EXPECT_EQ(a.friends, b.friends) << where;
-    EXPECT_EQ(a.Material.opening, b.Material.opening) << where;
-    EXPECT_EQ(a.Material.endGame, b.Material.endGame) << where;
-}
-
 // The castlings whose corner it is, by hand: the legal castlings of each position
 // written as the king taking its rook, and the castling field after a few moves.
 struct Corner {
@@ -226,7 +212,7 @@ TEST_F(Chess960, MakeAndUnmakeRestoreEveryCastling) {
             EXPECT_EQ(b.KingSquare(mover), base + (isShort ? G1 : C1)) << corner.name << " " << text;
             EXPECT_TRUE(b.Bitboards[mover][Rook] & SquareBit(base + (isShort ? F1 : D1))) << corner.name << " " << text;
             b.UnMakeMove(m);
-            expectSameState(b, before, std::string(corner.name) + " " + text);
+            boardtest::ExpectSamePosition(b, before, std::string(corner.name) + " " + text);
         }
     }
 }
@@ -282,7 +268,7 @@ std::vector<std::string> randomPlayPositions(int wanted, uint32_t seed) {
             EXPECT_EQ(b.Hash, from960(fen).Hash) << fen;
             Board back = b;
             back.UnMakeMove(move);
-            expectSameState(back, before, fen);
+            boardtest::ExpectSamePosition(back, before, fen);
             const int rights = PopCount(b.Castling);
             if (rights == 0) break;
             if (rights < 4 && !castlingTexts(b).empty()) {
