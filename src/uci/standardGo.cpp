@@ -1,8 +1,6 @@
 #include "uci/standardGo.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "board/parsers.h"
@@ -25,21 +23,46 @@ bool isClockKey(const std::string& key) {
 }
 
 // A time with a fraction or an exponent ("100.5", "1e5"): its whole milliseconds,
-// held at the 64-bit limits; none for anything that is no such number.
+// held at the 64-bit limits; none for anything that is no such number. Read in
+// integers, not through strtod: the decimal value is cut exactly, and the web build
+// need not carry the C library's floating-point reader.
 std::optional<int64_t> wholeMilliseconds(const std::string& text) {
-    const size_t digit = text.find_first_of("0123456789");
-    // A sign at most before the digits: no "inf", "nan", hexadecimal or spaces.
-    if (digit == std::string::npos || digit > 1 || (digit == 1 && text[0] != '+' && text[0] != '-') ||
-        text.find_first_not_of("0123456789+-.eE") != std::string::npos)
-        return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || std::isnan(value)) return std::nullopt;
-    // 2^63 is exactly representable; anything at or past it is held at the limit.
-    constexpr double limit = 9223372036854775808.0;
-    if (value >= limit) return std::numeric_limits<int64_t>::max();
-    if (value <= -limit) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::trunc(value));
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+    std::string digits;          // every digit written, the point taken out
+    int64_t fractionDigits = 0;  // how many of them came after the point
+    const size_t first = i;
+    while (i < text.size() && isDigit(text[i])) digits += text[i++];
+    if (i == first) return std::nullopt;  // no "inf", "nan", ".5" or bare sign
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && isDigit(text[i]); ++fractionDigits) digits += text[i++];
+    int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negativeExponent = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const size_t exponentStart = i;
+        // Past a million the answer is 0 or the limit either way.
+        for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000);
+        if (i == exponentStart) return std::nullopt;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    // The value is digits * 10^(exponent - fractionDigits); these many digits of it
+    // stand before the point.
+    const int64_t wholeDigits = static_cast<int64_t>(digits.size()) + exponent - fractionDigits;
+    if (digits.empty() || wholeDigits <= 0) return 0;
+    constexpr uint64_t limit = uint64_t{1} << 63;
+    if (wholeDigits > 19) return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    uint64_t whole = 0;  // at most 19 digits: below 2^64
+    for (int64_t k = 0; k < wholeDigits; ++k)
+        whole = whole * 10 + (k < static_cast<int64_t>(digits.size()) ? static_cast<uint64_t>(digits[k] - '0') : 0);
+    if (negative) return whole >= limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(whole);
+    return whole >= limit ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(whole);
 }
 
 bool isGoKey(const std::string& word) {

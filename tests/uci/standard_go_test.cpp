@@ -127,6 +127,10 @@ TEST_F(UciStandardGo, ClockValuesThatAreNotPlainIntegers) {
         {"go wtime 1.5e3 btime +2.5e1 winc 2.9 binc 0.5", {1500, 25, 2, 0}, 0},
         {"go wtime -2.5 btime 1e-3", {-2, 0, 0, 0}, 0},
         {"go wtime 1e400 btime -1e400", {INT64_MAX, INT64_MIN, 0, 0}, 0},
+        {"go wtime 0.0001e4 btime 123456789e-6 winc 1.e3 binc 1e+1", {1, 123, 1000, 10}, 0},
+        // Cut exactly, where a double would round to 2^63 and hold at the limit.
+        {"go wtime 9223372036854775806.9 btime -9223372036854775807.99", {INT64_MAX - 1, INT64_MIN + 1, 0, 0}, 0},
+        {"go wtime 1e99999999999999999999 btime 5e-99999999999999999999", {INT64_MAX, 0, 0, 0}, 0},
         {"go wtime abc btime 3000", {0, 3000, 0, 0}, 1},
         {"go wtime inf btime nan winc 0x10 binc 1e", {0, 0, 0, 0}, 4},
         {"go wtime 1.2.3 btime e5", {0, 0, 0, 0}, 2},
