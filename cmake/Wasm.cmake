@@ -8,11 +8,13 @@
 # which functions are rebuilt to suspend: "path" only those on the way from main to
 # the two waits (the default), "all" every function that the whole-program analysis
 # cannot rule out (the slower and larger build, kept for comparison). The path
-# list names functions as the compiler emits them: after a change to the search's
-# functions, link once with "all" and -sASYNCIFY_ADVISE=1, which prints every
-# function that can suspend, and take those on the way from main to the waits.
-# The link warns of a listed name that no longer exists; a function missing from
-# the list is caught only by a build with -sASYNCIFY_ASSERTIONS=1.
+# list names functions as the compiler emits them: after a change to the functions
+# on it, link with --profiling-funcs and read the direct calls from
+# `wasm-opt kestrum.wasm --print-call-graph`: the list is every function from which
+# a wait can be reached, adding the two calls made through pointers (the command
+# table to `go`, the search's stop test to serveCommandsDuringSearch). The link
+# warns of a listed name that no longer exists; a function missing from the list is
+# caught only at run time by a build with -sASSERTIONS=1 ("unwind" abort).
 set(KESTRUM_WASM_ASYNCIFY path CACHE STRING "Functions instrumented for Asyncify: path or all")
 set_property(CACHE KESTRUM_WASM_ASYNCIFY PROPERTY STRINGS path all)
 set(KESTRUM_NPM_DIST ${PROJECT_SOURCE_DIR}/npm/dist CACHE PATH "Where the built worker, wasm and modules go")
@@ -46,3 +48,11 @@ add_custom_command(TARGET kestrum POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:kestrum>/kestrum.wasm ${KESTRUM_NPM_DIST}/kestrum.wasm
   COMMAND ${KESTRUM_NODE} ${PROJECT_SOURCE_DIR}/npm/scripts/build.mjs ${KESTRUM_NPM_DIST}
   VERBATIM)
+
+# Size is what a page pays for at load: the front end (commands, options, the clock,
+# FEN and move parsing, bench) is optimised for size, the search and the board for
+# speed. Perft stays fast for the tests that count through the package's program.
+file(GLOB KESTRUM_WASM_COLD_SOURCES ${PROJECT_SOURCE_DIR}/src/uci/*.cpp)
+list(APPEND KESTRUM_WASM_COLD_SOURCES ${PROJECT_SOURCE_DIR}/src/board/parsers.cpp
+     ${PROJECT_SOURCE_DIR}/src/search/bench.cpp ${PROJECT_SOURCE_DIR}/src/main.cpp)
+set_source_files_properties(${KESTRUM_WASM_COLD_SOURCES} PROPERTIES COMPILE_OPTIONS -Oz)
