@@ -19,11 +19,11 @@ const USAGE = `usage: draw-audit.js --pgn FILE [--pgn FILE ...] --oracle PATH [o
   --engine PATH         the audited engine: for each such draw, its own score of its best
                         move that repeats no earlier position, at its last turns before the draw
   --engine-arg ARG      argument for --engine (repeatable)
-  --engine-depth D      its search depth (default 10)
+  --engine-movetime MS  its search time for each turn (default 1000)
   --plies N             how many plies before the draw to look at for --engine (default 8)`;
 
 function parseArgs(argv) {
-    const o = { pgn: [], side: 'A ', oracleDepth: 18, margin: 150, engineArgs: [], engineDepth: 10, plies: 8 };
+    const o = { pgn: [], side: 'A ', oracleDepth: 18, margin: 150, engineArgs: [], engineMovetime: 1000, plies: 8 };
     for (let i = 0; i < argv.length; i++) {
         const a = argv[i];
         const next = () => {
@@ -42,7 +42,7 @@ function parseArgs(argv) {
         else if (a === '--margin') o.margin = int();
         else if (a === '--engine') o.engine = next();
         else if (a === '--engine-arg') o.engineArgs.push(next());
-        else if (a === '--engine-depth') o.engineDepth = int();
+        else if (a === '--engine-movetime') o.engineMovetime = int();
         else if (a === '--plies') o.plies = int();
         else if (a === '-h' || a === '--help') {
             console.log(USAGE);
@@ -206,7 +206,7 @@ async function main() {
                     if (turn.fresh.length === 0) continue;
                     const position = `position fen ${game.start}${turn.history.length ? ' moves ' + turn.history.join(' ') : ''}`;
                     engine.send('ucinewgame');
-                    const own = await engine.score(position, `go depth ${o.engineDepth} searchmoves ${turn.fresh.join(' ')}`);
+                    const own = await engine.score(position, `go movetime ${o.engineMovetime} searchmoves ${turn.fresh.join(' ')}`);
                     if (own !== null) best = Math.max(best, own);
                 }
                 const kept = best >= o.margin;

@@ -43,7 +43,7 @@ test('draw audit: counts the repetition in a won position, not the even one, and
     const pgn = path.join(dir, 'games.pgn');
     fs.writeFileSync(pgn, PGN);
     const r = spawnSync(process.execPath, [AUDIT, '--pgn', pgn, '--oracle', STOCKFISH, '--oracle-depth', '10',
-        '--engine', ENGINE, '--engine-arg', '--standard-uci', '--engine-depth', '6'], { encoding: 'utf8', timeout: 120000 });
+        '--engine', ENGINE, '--engine-arg', '--standard-uci', '--engine-movetime', '300'], { encoding: 'utf8', timeout: 120000 });
     fs.rmSync(dir, { recursive: true, force: true });
     assert.equal(r.status, 0, r.stderr);
     const lines = r.stdout.trim().split('\n');
