@@ -56,13 +56,11 @@ std::optional<int64_t> wholeMilliseconds(const std::string& text) {
     // stand before the point.
     const int64_t wholeDigits = static_cast<int64_t>(digits.size()) + exponent - fractionDigits;
     if (digits.empty() || wholeDigits <= 0) return 0;
-    constexpr uint64_t limit = uint64_t{1} << 63;
-    if (wholeDigits > 19) return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    uint64_t whole = 0;  // at most 19 digits: below 2^64
-    for (int64_t k = 0; k < wholeDigits; ++k)
-        whole = whole * 10 + (k < static_cast<int64_t>(digits.size()) ? static_cast<uint64_t>(digits[k] - '0') : 0);
-    if (negative) return whole >= limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(whole);
-    return whole >= limit ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(whole);
+    // Twenty digits are past the 64-bit limits already, whatever follows them.
+    const size_t kept = static_cast<size_t>(std::min<int64_t>(wholeDigits, 20));
+    std::string whole = digits.substr(0, kept);
+    whole.resize(kept, '0');
+    return parseSaturated((negative ? "-" : "") + whole);
 }
 
 bool isGoKey(const std::string& word) {
