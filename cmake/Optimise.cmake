@@ -2,8 +2,15 @@
 # instrumented copy of the engine, built from the same sources, runs a short
 # training workload, and kestrum_core and kestrum are compiled with the profile
 # it leaves. Without the tools the plain build is made.
+#
+# The WebAssembly build cannot run an instrumented copy of itself here, but
+# emscripten's compiler is a release of clang and reads the profiles of the same
+# release: the copy is a native one, built by the host's clang of that release
+# without PEXT, so that it runs the code paths the wasm has.
 
-if(KESTRUM_LTO)
+# The Asyncify list names functions as compiled file by file; inlining across files
+# would leave it wrong.
+if(KESTRUM_LTO AND NOT EMSCRIPTEN)
   if(NOT DEFINED KESTRUM_LTO_SUPPORTED)
     include(CheckIPOSupported)
     check_ipo_supported(RESULT supported LANGUAGES CXX)
@@ -20,7 +27,20 @@ endif()
 if(NOT KESTRUM_PGO)
   return()
 endif()
-if(CMAKE_CROSSCOMPILING)
+set(train_compiler ${CMAKE_CXX_COMPILER})
+set(train_base_flags ${CMAKE_CXX_FLAGS})
+set(train_portable ${KESTRUM_PORTABLE})
+if(EMSCRIPTEN)
+  string(REGEX MATCH "^[0-9]+" clang_major "${CMAKE_CXX_COMPILER_VERSION}")
+  find_program(KESTRUM_TRAIN_CXX NAMES clang++-${clang_major} HINTS /usr/lib/llvm-${clang_major}/bin)
+  if(NOT KESTRUM_TRAIN_CXX)
+    message(STATUS "No profile-guided build: the host's clang++-${clang_major} not found (Debian: clang-${clang_major})")
+    return()
+  endif()
+  set(train_compiler ${KESTRUM_TRAIN_CXX})
+  set(train_base_flags "")
+  set(train_portable ON)
+elseif(CMAKE_CROSSCOMPILING)
   # The training runs the instrumented engine, which this machine cannot.
   message(STATUS "No profile-guided build when cross-compiling")
   return()
@@ -29,7 +49,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The raw profile format changes between LLVM releases: take the merger of the
   # compiler's own version, else one beside the compiler.
   string(REGEX MATCH "^[0-9]+" clang_major "${CMAKE_CXX_COMPILER_VERSION}")
-  get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" REALPATH)
+  get_filename_component(compiler_dir "${train_compiler}" REALPATH)
   get_filename_component(compiler_dir "${compiler_dir}" DIRECTORY)
   find_program(KESTRUM_LLVM_PROFDATA NAMES llvm-profdata-${clang_major}
                HINTS "${compiler_dir}" /usr/lib/llvm-${clang_major}/bin)
@@ -63,7 +83,7 @@ message(STATUS "Profile-guided build")
 # object paths: gcc tells functions of internal linkage apart by their object's
 # name, so only a copy laid out like this build shares their profiles.
 set(train_dir ${CMAKE_BINARY_DIR}/pgo/train)
-string(JOIN " " train_flags ${CMAKE_CXX_FLAGS} ${generate})
+string(JOIN " " train_flags ${train_base_flags} ${generate})
 file(GLOB_RECURSE engine_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*)
 include(ProcessorCount)
 ProcessorCount(jobs)
@@ -74,8 +94,8 @@ add_custom_command(
   OUTPUT ${profile_output}
   COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${train_dir} -G ${CMAKE_GENERATOR}
           -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=Release
-          -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_CXX_FLAGS=${train_flags}
-          -DCMAKE_EXE_LINKER_FLAGS=${generate_link} -DKESTRUM_PORTABLE=${KESTRUM_PORTABLE}
+          -DCMAKE_CXX_COMPILER=${train_compiler} -DCMAKE_CXX_FLAGS=${train_flags}
+          -DCMAKE_EXE_LINKER_FLAGS=${generate_link} -DKESTRUM_PORTABLE=${train_portable}
           -DKESTRUM_TESTS=OFF -DKESTRUM_LTO=OFF -DKESTRUM_PGO=OFF
   COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS ${CMAKE_COMMAND} --build ${train_dir} --target kestrum
           --parallel ${jobs}
