@@ -8,8 +8,10 @@
 //
 // Given several builds' dist folders, the loads alternate between them (on a busy
 // machine only a side-by-side comparison means anything); medians and minima last.
+// With --warm the loads share one browser, as a visitor's tab does, each in a new
+// tab after one uncounted load; nothing is cached between loads (no-store).
 //
-//   node bench/startup.mjs [RUNS] [--api] [DIST ...]
+//   node bench/startup.mjs [RUNS] [--api] [--warm] [DIST ...]
 import { createServer } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -19,6 +21,7 @@ import { launchChromium } from '../test/page/serve.mjs';
 const args = process.argv.slice(2);
 const runs = Number(args.find((a) => /^\d+$/.test(a)) ?? 5);
 const api = args.includes('--api');
+const warm = args.includes('--warm');
 const named = args.filter((a) => !/^\d+$/.test(a) && !a.startsWith('--'));
 const dists = named.length > 0 ? named.map((d) => path.resolve(d)) : [fileURLToPath(new URL('../dist', import.meta.url))];
 
@@ -50,6 +53,7 @@ const now = () => performance.timeOrigin + performance.now();
 const listen = (worker) => worker.addEventListener('message', (event) => {
   if (event.data && event.data.step) marks[event.data.step] ??= event.data.at - started;
   else if (event.data == 'uciok') marks.uciok = now() - started;
+  else if (typeof event.data == 'string') marks.firstLine ??= now() - started;
 });`;
 const rawPage = (dist) => `<!doctype html><script type="module">
 ${record}
@@ -85,29 +89,37 @@ const server = createServer((request, response) => {
   const file = path.join(dists[index], path.basename(name));
   if (!existsSync(file)) return response.writeHead(404).end();
   const body = name === 'kestrum-worker.js' ? marks + readFileSync(file, 'utf8') : readFileSync(file);
-  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' }).end(body);
+  response.writeHead(200, {
+    'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    'Cache-Control': 'no-store',
+  }).end(body);
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 
 const loads = dists.map(() => []);
-for (let i = 0; i < runs; i++) {
+const shared = warm ? await launchChromium() : null;
+for (let i = warm ? -1 : 0; i < runs; i++) {
   // Alternating, and in turn first: no build always follows the same one.
-  const order = dists.map((_, d) => (d + i) % dists.length);
+  const order = dists.map((_, d) => (d + runs + i) % dists.length);
   for (const d of order) {
-    const { page: tab, close } = await launchChromium();
+    const { page: tab, close } = shared
+      ? { page: await shared.page.context().newPage(), close: null }
+      : await launchChromium();
     try {
       tab.on('pageerror', (error) => console.error(String(error)));
       await tab.goto(`http://127.0.0.1:${server.address().port}/${d}/`);
       await tab.waitForFunction(() => window.marks, null, { timeout: 60000 });
       const times = await tab.evaluate(() => window.marks);
+      if (i < 0) continue;
       loads[d].push(times);
       const steps = Object.entries(times).sort((a, b) => a[1] - b[1]);
       console.log(`${dists.length > 1 ? `[${d}] ` : ''}${steps.map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join('  ')}`);
     } finally {
-      await close();
+      await (close ? close() : tab.close());
     }
   }
 }
+if (shared) await shared.close();
 server.close();
 
 const median = (values) => {
@@ -115,7 +127,7 @@ const median = (values) => {
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-console.log(`\n${runs} page loads each, ms from ${api ? 'startEngine' : 'new Worker'}: median (min)`);
+console.log(`\n${runs} page loads each${warm ? ' in one browser' : ''}, ms from ${api ? 'startEngine' : 'new Worker'}: median (min)`);
 dists.forEach((dist, d) => {
   const steps = [...new Set(loads[d].flatMap(Object.keys))];
   const at = (step) => loads[d].map((times) => times[step]).filter((ms) => ms !== undefined);
