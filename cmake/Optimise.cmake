@@ -30,8 +30,8 @@ endif()
 set(train_compiler ${CMAKE_CXX_COMPILER})
 set(train_base_flags ${CMAKE_CXX_FLAGS})
 set(train_portable ${KESTRUM_PORTABLE})
+string(REGEX MATCH "^[0-9]+" clang_major "${CMAKE_CXX_COMPILER_VERSION}")
 if(EMSCRIPTEN)
-  string(REGEX MATCH "^[0-9]+" clang_major "${CMAKE_CXX_COMPILER_VERSION}")
   find_program(KESTRUM_TRAIN_CXX NAMES clang++-${clang_major} HINTS /usr/lib/llvm-${clang_major}/bin)
   if(NOT KESTRUM_TRAIN_CXX)
     message(STATUS "No profile-guided build: the host's clang++-${clang_major} not found (Debian: clang-${clang_major})")
@@ -48,7 +48,6 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The raw profile format changes between LLVM releases: take the merger of the
   # compiler's own version, else one beside the compiler.
-  string(REGEX MATCH "^[0-9]+" clang_major "${CMAKE_CXX_COMPILER_VERSION}")
   get_filename_component(compiler_dir "${train_compiler}" REALPATH)
   get_filename_component(compiler_dir "${compiler_dir}" DIRECTORY)
   find_program(KESTRUM_LLVM_PROFDATA NAMES llvm-profdata-${clang_major}

@@ -103,7 +103,7 @@ for (let i = warm ? -1 : 0; i < runs; i++) {
   const order = dists.map((_, d) => (d + runs + i) % dists.length);
   for (const d of order) {
     const { page: tab, close } = shared
-      ? { page: await shared.page.context().newPage(), close: null }
+      ? await shared.page.context().newPage().then((page) => ({ page, close: () => page.close() }))
       : await launchChromium();
     try {
       tab.on('pageerror', (error) => console.error(String(error)));
@@ -115,7 +115,7 @@ for (let i = warm ? -1 : 0; i < runs; i++) {
       const steps = Object.entries(times).sort((a, b) => a[1] - b[1]);
       console.log(`${dists.length > 1 ? `[${d}] ` : ''}${steps.map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join('  ')}`);
     } finally {
-      await (close ? close() : tab.close());
+      await close();
     }
   }
 }
