@@ -81,6 +81,8 @@ void sortRootMoves(Thread& t, int from, int to) {
 void extendFromTable(Thread& t, RootMove& rm) {
     if (rm.pvLength != 1) return;
     board::Board& b = t.board;
+    // Looking up the reply is no part of the search's count.
+    const int64_t nodes = b.Nodes;
     b.saveUnMakeInfo();
     b.MakeMove(rm.pv[0]);
     TableEntry entry;
@@ -99,6 +101,7 @@ void extendFromTable(Thread& t, RootMove& rm) {
         }
     }
     b.UnMakeMove(rm.pv[0]);
+    b.Nodes = nodes;
 }
 
 // One depth, every line: false when a limit cut it short.

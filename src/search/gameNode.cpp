@@ -66,6 +66,30 @@ bool isRootMove(const Thread& t, board::Move m) {
     return false;
 }
 
+// The squares from which each piece type would give check to the king of them.
+struct CheckSquares {
+    board::Bitboard of[7];
+    CheckSquares(const board::Board& b, board::Color them) {
+        using namespace board;
+        const Square king = b.KingSquare(them);
+        if (king >= 64) {
+            for (Bitboard& s : of) s = 0;
+            return;
+        }
+        of[None] = of[King] = 0;
+        of[Pawn] = PawnAttacksMasks[them][king];
+        of[Knight] = KnightMasks[king];
+        of[Bishop] = detail::bishopReach(king, b.occupied);
+        of[Rook] = detail::rookReach(king, b.occupied);
+        of[Queen] = of[Bishop] | of[Rook];
+    }
+    // Direct checks only: a discovered check is not seen here.
+    bool gives(board::Move m) const {
+        const board::Piece p = m.Promotion() != board::None ? m.Promotion() : m.Piece();
+        return (of[p] >> m.To()) & 1;
+    }
+};
+
 RootMove* findRootMove(Thread& t, board::Move m) {
     for (int i = t.pvIndex; i < t.rootMoveCount; ++i)
         if (t.rootMoves[i].move.SameMove(m)) return &t.rootMoves[i];
@@ -194,6 +218,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     int bestScore = -Infinite;
     board::Move bestMove{};
     int moveCount = 0;
+    const CheckSquares checks(b, us ^ 1);
     const int originalAlpha = alpha;
     bool skipQuiets = false;
 
@@ -202,12 +227,13 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         if (root && !isRootMove(t, move)) continue;
         const bool quiet = isQuiet(move);
         const bool tableHit = matchesPacked(move, tableMove);
-        if (quiet && skipQuiets && !tableHit) continue;
+        const bool directCheck = checks.gives(move);
+        if (quiet && skipQuiets && !tableHit && !directCheck) continue;
 
         const int lmrDepth = std::max(depth - 1 - lateMoveReduction(depth, moveCount + 1), 0);
         // Pruning near the horizon, once a move that does not lose is in hand.
         if (!root && bestScore > -MateBound && hasNonPawnMaterial(b, us)) {
-            if (quiet) {
+            if (quiet && !directCheck) {
                 if (moveCount >= (3 + depth * depth) / (2 - improving)) {
                     skipQuiets = true;
                     continue;
@@ -218,7 +244,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
                     continue;
                 }
                 if (lmrDepth <= seePruneDepth && !seeAtLeast(b, move, -seeQuietMargin * lmrDepth * lmrDepth)) continue;
-            } else if (depth <= seePruneDepth && scores[k] < goodCaptureScore &&
+            } else if (!quiet && depth <= seePruneDepth && scores[k] < goodCaptureScore &&
                        !seeAtLeast(b, move, -seeCaptureMargin * depth)) {
                 continue;
             }
