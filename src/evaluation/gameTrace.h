@@ -11,6 +11,8 @@
 
 namespace evaluation::game {
 
+static_assert(sizeof(weights) / sizeof(weights[0]) == termCount, "a weight for every term");
+
 // The engine's evaluation records nothing.
 struct NoTrace {
     static constexpr bool enabled = false;

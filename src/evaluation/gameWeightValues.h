@@ -7,7 +7,7 @@
 namespace evaluation::game {
 
 // clang-format off
-inline constexpr Score weights[termCount] = {
+inline constexpr Score weights[] = {
     // Material
     S(0, 0), S(80, 110), S(330, 320), S(340, 340), S(460, 560), S(1000, 1050),
     // PawnSquare

@@ -220,3 +220,31 @@ TEST_F(GameEvalTest, ThreadsScoreAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameEvalTest, WinDrawLossFollowsTheScore) {
+    using evaluation::wdlFromScore;
+    for (const char* fen : {positions[1], positions[6], positions[9]}) {
+        const Board b = FromFEN(fen);
+        int lastWin = -1, lastLoss = 1001;
+        for (int score = -1500; score <= 1500; score += 50) {
+            const auto w = wdlFromScore(score, b);
+            EXPECT_EQ(w.win + w.draw + w.loss, 1000) << fen << " " << score;
+            EXPECT_GE(w.draw, 0);
+            EXPECT_GE(w.win, lastWin) << fen << " " << score;
+            EXPECT_LE(w.loss, lastLoss) << fen << " " << score;
+            const auto mirrored = wdlFromScore(-score, b);
+            EXPECT_EQ(w.win, mirrored.loss) << fen << " " << score;
+            lastWin = w.win, lastLoss = w.loss;
+        }
+        EXPECT_GT(wdlFromScore(1500, b).win, 900) << fen;
+    }
+    // Level scores are drawn more often with less material left.
+    const Board start = FromFEN(positions[0]), ending = FromFEN(positions[6]);
+    EXPECT_GT(wdlFromScore(0, ending).draw, wdlFromScore(0, start).draw);
+    EXPECT_EQ(wdlFromScore(31000, start).win, 1000);
+    EXPECT_EQ(wdlFromScore(-31000, start).loss, 1000);
+}
+
+}  // namespace

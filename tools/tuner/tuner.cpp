@@ -36,11 +36,14 @@ struct Position {
     uint32_t first, count;  // its entries in the shared list
     float mgFactor, egFactor;  // d score / d middlegame weight, per unit of coefficient
     float result;
+    uint8_t material;  // pawns 1, minors 3, rooks 5, queens 9, both sides
+    bool whiteToMove;
 };
 
 struct Data {
     std::vector<Entry> entries;
     std::vector<Position> positions;
+    std::vector<Position> held;  // every tenth position: not fitted, only measured
     long read = 0, noisy = 0, special = 0, bad = 0;
 };
 
@@ -94,6 +97,13 @@ bool readPosition(const std::string& line, Data& d) {
     p.mgFactor = t.phase / 256.0f * t.fade / 200.0f;
     p.egFactor = (256 - t.phase) / 256.0f * t.scale / 64.0f * t.fade / 200.0f;
     p.result = result;
+    int material = 0;
+    for (board::Color c : {board::White, board::Black})
+        material += board::PopCount(b.Bitboards[c][board::Pawn]) +
+                    3 * board::PopCount(b.Bitboards[c][board::Knight] | b.Bitboards[c][board::Bishop]) +
+                    5 * board::PopCount(b.Bitboards[c][board::Rook]) + 9 * board::PopCount(b.Bitboards[c][board::Queen]);
+    p.material = static_cast<uint8_t>(material < 255 ? material : 255);
+    p.whiteToMove = b.WhiteToMove == board::White;
     d.positions.push_back(p);
     return true;
 }
@@ -121,9 +131,10 @@ Data load(const std::vector<std::string>& files, long limit, int threads) {
     for (Data& p : parts) {
         const uint32_t base = static_cast<uint32_t>(all.entries.size());
         all.entries.insert(all.entries.end(), p.entries.begin(), p.entries.end());
-        for (Position q : p.positions) {
+        for (size_t i = 0; i < p.positions.size(); ++i) {
+            Position q = p.positions[i];
             q.first += base;
-            all.positions.push_back(q);
+            (i % 10 == 9 ? all.held : all.positions).push_back(q);
         }
         all.read += p.read;
         all.noisy += p.noisy;
@@ -149,17 +160,18 @@ double score(const Data& d, const Position& p, const Params& w) {
 double sigmoid(double k, double s) { return 1.0 / (1.0 + std::pow(10.0, -k * s / 400.0)); }
 
 // Mean squared error of the predicted result; with a gradient when asked.
-double loss(const Data& d, const Params& w, double k, int threads, Params* gradient) {
+double loss(const Data& d, const Params& w, double k, int threads, Params* gradient, bool held = false) {
     std::vector<double> sums(static_cast<size_t>(threads), 0.0);
     std::vector<Params> grads(gradient ? static_cast<size_t>(threads) : 0, Params(w.size(), 0.0));
     std::vector<std::thread> pool;
-    const size_t n = d.positions.size();
+    const std::vector<Position>& set = held ? d.held : d.positions;
+    const size_t n = set.size();
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             double sum = 0;
             for (size_t i = n * static_cast<size_t>(t) / static_cast<size_t>(threads);
                  i < n * static_cast<size_t>(t + 1) / static_cast<size_t>(threads); ++i) {
-                const Position& p = d.positions[i];
+                const Position& p = set[i];
                 const double s = sigmoid(k, score(d, p, w));
                 const double error = p.result - s;
                 sum += error * error;
@@ -209,7 +221,7 @@ bool writeWeights(const std::string& path, const Params& w, const std::string& n
            "// endgame pairs in the order of KESTRUM_GAME_TERMS.\n// "
         << note
         << "\n#pragma once\n\n#include \"evaluation/gameWeights.h\"\n\nnamespace evaluation::game {\n\n"
-           "// clang-format off\ninline constexpr Score weights[termCount] = {\n";
+           "// clang-format off\ninline constexpr Score weights[] = {\n";
     for (const TermInfo& t : termInfo) {
         out << "    // " << t.name << "\n";
         for (int i = 0; i < t.size; i += 8) {
@@ -224,13 +236,85 @@ bool writeWeights(const std::string& path, const Params& w, const std::string& n
     return static_cast<bool>(out);
 }
 
+// The win/draw/loss model: from the side to move's score s and the material m,
+// win = sigmoid((s - a) / b) and loss = sigmoid((-s - a) / b), with a and b linear
+// in m. Fitted by its log-likelihood of the games' results.
+struct WdlModel {
+    double p[4] = {150, 0, 80, 0};  // a = p0 + p1 * t, b = p2 + p3 * t, t = m / 78
+};
+
+// The log-loss of the three outcomes over a set, and its gradient.
+double wdlLoss(const Data& d, const std::vector<Position>& set, const Params& w, const WdlModel& m, double* grad) {
+    double sum = 0, g[4] = {0, 0, 0, 0};
+    for (const Position& p : set) {
+        const double white = score(d, p, w);
+        const double s = p.whiteToMove ? white : -white;
+        const double result = p.whiteToMove ? p.result : 1 - p.result;
+        const double t = p.material / 78.0;
+        const double a = m.p[0] + m.p[1] * t, b = std::max(1.0, m.p[2] + m.p[3] * t);
+        const double win = 1 / (1 + std::exp(-(s - a) / b)), loss = 1 / (1 + std::exp(-(-s - a) / b));
+        const double draw = std::max(1e-9, 1 - win - loss);
+        // d win / d a, d win / d b, and the same for the loss.
+        const double dwa = -win * (1 - win) / b, dwb = -win * (1 - win) * (s - a) / (b * b);
+        const double dla = -loss * (1 - loss) / b, dlb = -loss * (1 - loss) * (-s - a) / (b * b);
+        double da, db;
+        if (result > 0.75) sum -= std::log(std::max(1e-9, win)), da = -dwa / win, db = -dwb / win;
+        else if (result < 0.25) sum -= std::log(std::max(1e-9, loss)), da = -dla / loss, db = -dlb / loss;
+        else sum -= std::log(draw), da = (dwa + dla) / draw, db = (dwb + dlb) / draw;
+        g[0] += da, g[1] += da * t, g[2] += db, g[3] += db * t;
+    }
+    const double n = static_cast<double>(set.size());
+    if (grad)
+        for (int i = 0; i < 4; ++i) grad[i] = g[i] / n;
+    return sum / n;
+}
+
+// The log-loss of knowing only how often games are won, drawn and lost.
+double baseRateLoss(const std::vector<Position>& set) {
+    double counts[3] = {0, 0, 0};
+    for (const Position& p : set) {
+        const double r = p.whiteToMove ? p.result : 1 - p.result;
+        ++counts[r > 0.75 ? 0 : r < 0.25 ? 2 : 1];
+    }
+    double sum = 0;
+    const double n = static_cast<double>(set.size());
+    for (double c : counts)
+        if (c > 0) sum -= c * std::log(c / n);
+    return sum / n;
+}
+
+WdlModel fitWdl(const Data& d, const Params& w) {
+    WdlModel m;
+    double mo[4] = {}, ve[4] = {}, g[4];
+    for (int it = 1; it <= 800; ++it) {
+        wdlLoss(d, d.positions, w, m, g);
+        for (int i = 0; i < 4; ++i) {
+            mo[i] = 0.9 * mo[i] + 0.1 * g[i];
+            ve[i] = 0.999 * ve[i] + 0.001 * g[i] * g[i];
+            m.p[i] -= 2.0 * (mo[i] / (1 - std::pow(0.9, it))) / (std::sqrt(ve[i] / (1 - std::pow(0.999, it))) + 1e-9);
+        }
+    }
+    return m;
+}
+
+bool writeWdl(const std::string& path, const WdlModel& m, const std::string& note) {
+    std::ofstream out(path);
+    out << "// Written by the tuner (tools/tuner --wdl-out): the win/draw/loss model's constants.\n// " << note
+        << "\n#pragma once\n\nnamespace evaluation::game {\n\n"
+        << "// a = wdlA[0] + wdlA[1] * m / 78 and b = wdlB[0] + wdlB[1] * m / 78, m the material.\n"
+        << "inline constexpr double wdlA[2] = {" << m.p[0] << ", " << m.p[1] << "};\n"
+        << "inline constexpr double wdlB[2] = {" << m.p[2] << ", " << m.p[3] << "};\n"
+        << "\n}  // namespace evaluation::game\n";
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> files;
-    std::string outPath;
+    std::string outPath, wdlPath;
     int iterations = 500, threads = 2;
-    double rate = 1.0;
+    double rate = 0.5, lambda = 1e-8;
     long limit = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -243,14 +327,16 @@ int main(int argc, char** argv) {
         };
         if (arg == "--data") files.push_back(value());
         else if (arg == "--out") outPath = value();
+        else if (arg == "--wdl-out") wdlPath = value();
         else if (arg == "--iterations") iterations = std::stoi(value());
         else if (arg == "--threads") threads = std::max(1, std::stoi(value()));
         else if (arg == "--rate") rate = std::stod(value());
         else if (arg == "--limit") limit = std::stol(value());
+        else if (arg == "--lambda") lambda = std::stod(value());
         else {
             std::fprintf(stderr,
                          "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
-                         "[--rate R] [--limit N] [--out FILE]\n");
+                         "[--rate R] [--lambda L] [--limit N] [--out FILE] [--wdl-out FILE]\n");
             return 2;
         }
     }
@@ -272,8 +358,9 @@ int main(int argc, char** argv) {
     Params w(2 * termCount);
     for (int i = 0; i < termCount; ++i) w[2 * i] = mgOf(weights[i]), w[2 * i + 1] = egOf(weights[i]);
     const double k = fitK(d, w, threads);
-    const double before = loss(d, w, k, threads, nullptr);
-    std::printf("K = %.4f, loss before %.6f\n", k, before);
+    const double before = loss(d, w, k, threads, nullptr), heldBefore = loss(d, w, k, threads, nullptr, true);
+    std::printf("K = %.4f, loss before %.6f (held-out positions %.6f)\n", k, before, heldBefore);
+    const Params initial = w;
 
     // Adam, the whole set each step.
     Params m(w.size(), 0.0), v(w.size(), 0.0), g;
@@ -281,6 +368,9 @@ int main(int argc, char** argv) {
     double current = before;
     for (int it = 1; it <= iterations; ++it) {
         current = loss(d, w, k, threads, &g);
+        // A little pull towards the starting weights keeps those that few positions
+        // see from wandering off on their noise.
+        for (size_t i = 0; i < w.size(); ++i) g[i] += 2 * lambda * (w[i] - initial[i]);
         for (size_t i = 0; i < w.size(); ++i) {
             m[i] = beta1 * m[i] + (1 - beta1) * g[i];
             v[i] = beta2 * v[i] + (1 - beta2) * g[i] * g[i];
@@ -288,14 +378,16 @@ int main(int argc, char** argv) {
             w[i] -= rate * mHat / (std::sqrt(vHat) + epsilon);
         }
         if (it % 50 == 0 || it == iterations)
-            std::printf("iteration %d: loss %.6f (%.1f s)\n", it, current, seconds());
+            std::printf("iteration %d: loss %.6f, held-out %.6f (%.1f s)\n", it, current,
+                        loss(d, w, k, threads, nullptr, true), seconds());
         std::fflush(stdout);
     }
     // The weights are written rounded: the loss after is of the rounded weights.
     for (double& x : w) x = std::round(x);
-    const double after = loss(d, w, k, threads, nullptr);
-    std::printf("loss before %.6f, after %.6f (K %.4f, %zu positions, %.1f s)\n", before, after, k,
-                d.positions.size(), seconds());
+    const double after = loss(d, w, k, threads, nullptr), heldAfter = loss(d, w, k, threads, nullptr, true);
+    std::printf("loss before %.6f, after %.6f; held-out positions %.6f, after %.6f (K %.4f, %zu positions fitted, "
+                "%zu held out, %.1f s)\n",
+                before, after, heldBefore, heldAfter, k, d.positions.size(), d.held.size(), seconds());
     if (!outPath.empty()) {
         char note[200];
         std::snprintf(note, sizeof note, "Fitted on %zu quiet positions of self-play: loss %.6f before, %.6f after, K %.4f.",
@@ -305,6 +397,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("weights written to %s\n", outPath.c_str());
+    }
+    if (!wdlPath.empty()) {
+        const WdlModel m = fitWdl(d, w);
+        const double fitted = wdlLoss(d, d.positions, w, m, nullptr), held = wdlLoss(d, d.held, w, m, nullptr);
+        std::printf("win/draw/loss model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f "
+                    "held out, against %.4f from the result frequencies alone (%.1f s)\n",
+                    m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, baseRateLoss(d.held), seconds());
+        char note[200];
+        std::snprintf(note, sizeof note, "Log-loss %.4f on held-out positions, against %.4f from the result frequencies alone.",
+                      held, baseRateLoss(d.held));
+        if (!writeWdl(wdlPath, m, note)) {
+            std::fprintf(stderr, "cannot write %s\n", wdlPath.c_str());
+            return 1;
+        }
     }
     return after < before ? 0 : 1;
 }
