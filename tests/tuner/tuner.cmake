@@ -1,7 +1,7 @@
 # The tuner on the committed sample: a few iterations must lower the loss (the
 # tuner exits non-zero otherwise), and the weights file it writes must compile
 # with one weight for every term.
-execute_process(COMMAND ${TUNER} --data ${SAMPLE} --iterations 30 --threads 2 --out ${WORK}/tunedWeights.h
+execute_process(COMMAND ${TUNER} --data ${SAMPLE} --iterations 30 --threads 2 --min-positions 50 --out ${WORK}/tunedWeights.h
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message(STATUS "${output}${errors}")
 if(NOT status EQUAL 0)

@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     std::string outPath, wdlPath;
     int iterations = 500, threads = 2;
     double rate = 0.5, lambda = 1e-8;
-    long limit = 0;
+    long limit = 0, minPositions = 2000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&] {
@@ -333,10 +333,11 @@ int main(int argc, char** argv) {
         else if (arg == "--rate") rate = std::stod(value());
         else if (arg == "--limit") limit = std::stol(value());
         else if (arg == "--lambda") lambda = std::stod(value());
+        else if (arg == "--min-positions") minPositions = std::stol(value());
         else {
             std::fprintf(stderr,
                          "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
-                         "[--rate R] [--lambda L] [--limit N] [--out FILE] [--wdl-out FILE]\n");
+                         "[--rate R] [--lambda L] [--min-positions N] [--limit N] [--out FILE] [--wdl-out FILE]\n");
             return 2;
         }
     }
@@ -361,6 +362,15 @@ int main(int argc, char** argv) {
     const double before = loss(d, w, k, threads, nullptr), heldBefore = loss(d, w, k, threads, nullptr, true);
     std::printf("K = %.4f, loss before %.6f (held-out positions %.6f)\n", k, before, heldBefore);
     const Params initial = w;
+    // A weight that few positions use would learn their noise: it keeps its start.
+    std::vector<long> uses(termCount, 0);
+    for (const Position& p : d.positions)
+        for (uint32_t j = p.first; j < p.first + p.count; ++j) ++uses[d.entries[j].index];
+    std::vector<bool> frozen(termCount);
+    int frozenCount = 0;
+    for (int i = 0; i < termCount; ++i) frozenCount += (frozen[i] = uses[i] < minPositions);
+    std::printf("%d of %d weights used by fewer than %ld positions keep their start values\n", frozenCount,
+                int{termCount}, minPositions);
 
     // Adam, the whole set each step.
     Params m(w.size(), 0.0), v(w.size(), 0.0), g;
@@ -370,7 +380,7 @@ int main(int argc, char** argv) {
         current = loss(d, w, k, threads, &g);
         // A little pull towards the starting weights keeps those that few positions
         // see from wandering off on their noise.
-        for (size_t i = 0; i < w.size(); ++i) g[i] += 2 * lambda * (w[i] - initial[i]);
+        for (size_t i = 0; i < w.size(); ++i) g[i] = frozen[i / 2] ? 0 : g[i] + 2 * lambda * (w[i] - initial[i]);
         for (size_t i = 0; i < w.size(); ++i) {
             m[i] = beta1 * m[i] + (1 - beta1) * g[i];
             v[i] = beta2 * v[i] + (1 - beta2) * g[i] * g[i];
