@@ -60,11 +60,16 @@ const EngineOptions& engineOptions() { return options; }
 
 void resetOptions() { options = EngineOptions{}; }
 
+void acknowledgeClearHash() { options.clearHash = false; }
+
 std::vector<std::string> optionLines() {
     return {
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max " + std::to_string(search::MaxMultiPV),
         "option name Threads type spin default 1 min 1 max " + std::to_string(search::MaxSearchThreads),
+        "option name Hash type spin default " + std::to_string(search::game::defaultHashMB) + " min 1 max " +
+            std::to_string(search::game::maxHashMB),
+        "option name Clear Hash type button",
         "option name Move Overhead type spin default " + std::to_string(defaultMoveOverhead) + " min 0 max " +
             std::to_string(maxMoveOverhead),
         "option name UCI_LimitStrength type check default false",
@@ -100,10 +105,14 @@ void setOption(const std::vector<std::string>& tokens) {
         if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
     } else if (key == "threads") {
         if (const auto set = spinValue("Threads", value, 1, search::MaxSearchThreads)) options.threads = static_cast<int>(*set);
+    } else if (key == "hash") {
+        if (const auto set = spinValue("Hash", value, 1, search::game::maxHashMB)) options.hashMB = static_cast<int>(*set);
+    } else if (key == "clear hash") {
+        options.clearHash = true;
     } else if (key == "move overhead") {
         if (const auto set = spinValue("Move Overhead", value, 0, maxMoveOverhead)) options.moveOverhead = *set;
     } else {
-        // Interfaces send Hash and the like unasked: accepted, and said so.
+        // Interfaces send options of other engines unasked: accepted, and said so.
         reportMessage("No such option: " + name);
     }
 }

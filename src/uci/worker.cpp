@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "search/gameSearch.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
@@ -56,6 +57,8 @@ RootDraws draws;
 int64_t iterationNodes[search::MaxSearchDepth + 1];
 int completedDepths = 0;
 int64_t nodesSoFar = 0;
+// Whether the last completed depth proved a mate for the side to move.
+bool mateProven = false;
 // Set by "stop" before it stops the search: nothing more is searched after it.
 std::atomic<bool> stopCommanded{false};
 // With helpers, how long the last search took past its stop time to end (the helpers
@@ -75,6 +78,11 @@ void manageTime(const search::SearchInfo& info) {
         if (pondering) return;
     }
     if (forced) return search::requestStop();
+    // A mate proven at two depths in a row is played at once: more time finds no better.
+    const bool mates = info.mateMoves > 0;
+    const bool confirmed = mates && mateProven;
+    mateProven = mates;
+    if (confirmed) return search::requestStop();
     // The search's own speed turns the predicted nodes into milliseconds.
     const int64_t predictedNodes = predictNextIteration(iterationNodes, completedDepths);
     const int64_t predictedMs = millisecondsFor(predictedNodes, info.nodes, info.timeMs);
@@ -117,8 +125,16 @@ void reportLine(const search::SearchInfo& given) {
     manageTime(given);
 }
 
+// Full strength plays with the game search; the levels still choose among the lines
+// of the engine's own search.
+search::SearchResult runSearch(board::Board& b, const search::SearchLimits& limits) {
+    if (strength.full()) return search::game::RunGameSearch(b, limits, reportLine);
+    return search::RunSearch(b, limits, reportLine);
+}
+
 void startIterationLog() {
     completedDepths = 0;
+    mateProven = false;
     nodesSoFar = 0;
 }
 
@@ -175,14 +191,14 @@ void weighDraws(const search::SearchLimits& limits, search::SearchResult& result
     startedAt = now;
     again.stopTime = stopTimeAt(now, timePlan.hard);
     startIterationLog();
-    const search::SearchResult other = search::RunSearch(boardUCI, again, reportLine);
+    const search::SearchResult other = runSearch(boardUCI, again);
     if (other.completedDepth > 0 && other.score >= 0) result = other;
 }
 
 void runStandard(const search::SearchLimits& limits) {
     candidates.clear();
     startIterationLog();
-    search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    search::SearchResult result = runSearch(boardUCI, limits);
     const int threads = search::searchThreads();
     const int64_t stopTime = search::StopTime.load(std::memory_order_relaxed);
     const int64_t late = stopTime >= 0 ? search::nowMillis() - stopTime : -1;

@@ -110,6 +110,7 @@ TEST_F(GameHistory, AnEnPassantSquareNoPawnCanUseIsNoNewPosition) {
 // with score 0, and the side that is far ahead plays on with another legal move;
 // the side far behind takes the draw.
 TEST(GameHistoryProcess, ClockSearchesWeighTheDraw) {
+    board::InitBoard();  // the legal moves below are generated here too
     struct Case {
         const char* name;
         std::string fen;

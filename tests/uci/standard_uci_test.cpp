@@ -186,6 +186,8 @@ TEST_F(UciStandard, CommandTable) {
     const Lines identification = {"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                                   "option name MultiPV type spin default 1 min 1 max 256",
                                   "option name Threads type spin default 1 min 1 max 256",
+                                  "option name Hash type spin default 16 min 1 max 1024",
+                                  "option name Clear Hash type button",
                                   "option name Move Overhead type spin default 50 min 0 max 5000",
                                   "option name UCI_LimitStrength type check default false",
                                   "option name UCI_Elo type spin default 1700 min 800 max 1700",
@@ -225,13 +227,18 @@ TEST_F(UciStandard, CommandTable) {
          {"info string UCI_Elo 3000 is out of range 800..1700: set to 1700"}},
         {"UCI_Elo not a number", "setoption name UCI_Elo value strong",
          {"info string UCI_Elo takes a number from 800 to 1700, not 'strong'"}},
-        {"Hash is not offered", "setoption name Hash value 64", {"info string No such option: Hash"}},
+        {"Hash", "setoption name Hash value 64", {}},
+        {"Hash above the range is clamped", "setoption name Hash value 4096",
+         {"info string Hash 4096 is out of range 1..1024: set to 1024"}},
+        {"Hash not a number", "setoption name Hash value big",
+         {"info string Hash takes a number from 1 to 1024, not 'big'"}},
+        {"a button", "setoption name Clear Hash", {}},
         {"Threads", "setoption name Threads value 2", {}},
         {"Threads above the range is clamped", "setoption name Threads value 1000",
          {"info string Threads 1000 is out of range 1..256: set to 256"}},
         {"Threads not a number", "setoption name Threads value all",
          {"info string Threads takes a number from 1 to 256, not 'all'"}},
-        {"a name with spaces", "setoption name Clear Hash", {"info string No such option: Clear Hash"}},
+        {"an option of another engine", "setoption name Skill Level value 3", {"info string No such option: Skill Level"}},
         {"setoption without a name", "setoption", {"info string setoption without a name"}},
         {"position accepted silently", "position startpos moves e2e4 e7e5", {}},
         {"a FEN without its counters", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e4 e8d7", {}},
@@ -690,16 +697,17 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    ASSERT_GE(lines.size(), 11u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 11),
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 13),
               (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                      "option name MultiPV type spin default 1 min 1 max 256",
                      "option name Threads type spin default 1 min 1 max 256",
+                     "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
                      "option name Move Overhead type spin default 50 min 0 max 5000",
                      "option name UCI_LimitStrength type check default false",
                      "option name UCI_Elo type spin default 1700 min 800 max 1700",
                      "option name UCI_Chess960 type check default false", "uciok", "readyok"}));
-    for (size_t i = 11; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+    for (size_t i = 13; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
 }
 
 // The weakest level through the real binary: the answer is one of the last depth's
