@@ -76,6 +76,7 @@ std::vector<std::string> optionLines() {
         "option name UCI_Elo type spin default " + std::to_string(fullStrengthElo) + " min " +
             std::to_string(minStrengthElo) + " max " + std::to_string(fullStrengthElo),
         "option name UCI_Chess960 type check default false",
+        "option name UCI_ShowWDL type check default false",
     };
 }
 
@@ -101,6 +102,8 @@ void setOption(const std::vector<std::string>& tokens) {
             options.uciElo = static_cast<int>(*set);
     } else if (key == "uci_chess960") {
         if (const auto set = checkValue("UCI_Chess960", value)) options.chess960 = *set;
+    } else if (key == "uci_showwdl") {
+        if (const auto set = checkValue("UCI_ShowWDL", value)) options.showWdl = *set;
     } else if (key == "multipv") {
         if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
     } else if (key == "threads") {

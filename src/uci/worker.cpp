@@ -43,6 +43,7 @@ bool pondering = false;
 // Written before a worker starts, read by it: lines past reportedLines are not
 // printed, and the printed ones carry "multipv" when it is > 1.
 int reportedLines = 1;
+bool showWdl = false;
 StrengthLevel strength;
 // The worker's alone: the lines of the last completed depth, for a weaker level.
 std::vector<CandidateLine> candidates;
@@ -121,7 +122,14 @@ void reportLine(const search::SearchInfo& given) {
         if (info.multiPV == 1) candidates.clear();
         candidates.push_back(candidateOf(info));
     }
-    if (info.multiPV <= reportedLines) search::WriteLine(formatInfo(info, reportedLines > 1));
+    if (info.multiPV <= reportedLines) {
+        // A mate's score stands beyond every static score: the model reads it as sure.
+        const evaluation::Wdl wdl = evaluation::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
+                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
+                                                                                  : info.score,
+                                                             boardUCI);
+        search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
+    }
     manageTime(given);
 }
 
@@ -260,6 +268,7 @@ int64_t stopLagMs() { return stopLagThreads == search::searchThreads() ? stopLag
 
 void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.shownLines;
+    showWdl = planned.showWdl;
     strength = planned.strength;
     budgetAfterHit = planned.budgetAfterPonderhit;
     clockManaged = planned.clockManaged;
