@@ -114,10 +114,10 @@ test('a worker that dies rejects what waits on it, and a crash is reported as an
     const { startEngine: startBroken } = await import(path.join(broken, 'node.mjs'));
     const failure = await startBroken().then(() => null, (e) => e);
     assert.ok(failure instanceof Error);
-    assert.match(failure.message, /the engine's worker crashed: .*(wasm|WebAssembly|magic)/i);
+    assert.match(failure.message, /could not load the engine's wasm: .*kestrum\.wasm: .*magic/i);
     // The CommonJS entry reports it the same way.
     const { startEngine: startBrokenCjs } = createRequire(import.meta.url)(path.join(broken, 'node.cjs'));
-    await assert.rejects(startBrokenCjs(), /the engine's worker crashed/);
+    await assert.rejects(startBrokenCjs(), /could not load the engine's wasm/);
   } finally {
     rmSync(broken, { recursive: true, force: true });
   }

@@ -3,7 +3,7 @@
 // MIME type, as a server that does not know it sends it), opened in Debian's
 // Chromium through playwright-core with a new, empty profile.
 import { createServer } from 'node:http';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,6 +29,25 @@ export function serve(isolated, { wasmType = 'application/wasm' } = {}) {
     }
     response.writeHead(200, headers).end(readFileSync(file));
   });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// A folder as a static host serves it (index.html for "/"), with the MIME types
+// that hosts send; requests counts each path asked for.
+export function serveFolder(folder) {
+  const requests = new Map();
+  const server = createServer((request, response) => {
+    const { pathname } = new URL(request.url, 'http://localhost');
+    requests.set(pathname, (requests.get(pathname) ?? 0) + 1);
+    const file = path.join(folder, decodeURIComponent(pathname === '/' ? '/index.html' : pathname));
+    if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = { ...types, '.css': 'text/css', '.map': 'application/json' }[path.extname(file)] || 'application/octet-stream';
+    response.writeHead(200, { 'Content-Type': type }).end(readFileSync(file));
+  });
+  server.requests = requests;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

@@ -1,0 +1,108 @@
+// The package as a web developer gets it: npm pack, installed into a new project
+// (test/bundlers: its bundlers pinned by its own lock file, installed by npm ci),
+// whose page (test/bundlers/src/index.js) is built by Vite, webpack and esbuild
+// with no settings but the flags npm/README.md gives, and served by Vite's dev
+// server; each loaded in Debian's Chromium, where it must play the mate in one.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { launchChromium, serveFolder } from './page/serve.mjs';
+
+const packageDir = fileURLToPath(new URL('..', import.meta.url));
+const template = fileURLToPath(new URL('./bundlers/', import.meta.url));
+const quiet = ['--no-audit', '--no-fund', '--loglevel=error'];
+const run = (command, args, cwd) => execFileSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+
+let project;
+let browser;
+
+before(async () => {
+  project = mkdtempSync(path.join(tmpdir(), 'kestrum-bundlers-'));
+  for (const file of ['package.json', 'package-lock.json', 'index.html', 'src']) cpSync(path.join(template, file), path.join(project, file), { recursive: true });
+  run('npm', ['ci', ...quiet], project);
+  const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', project, ...quiet], packageDir));
+  run('npm', ['install', '--no-save', '--offline', ...quiet, path.join(project, packed.filename)], project);
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  if (project) rmSync(project, { recursive: true, force: true });
+});
+
+// Loads url and returns what the page shows once it has an answer, with the errors
+// it logged.
+async function played(url) {
+  const page = await browser.page.context().newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+  try {
+    await page.goto(url);
+    await page.waitForFunction(() => document.getElementById('move')?.textContent !== 'thinking', null, { timeout: 60000 });
+    return { shown: await page.textContent('#move'), problems };
+  } finally {
+    await page.close();
+  }
+}
+
+async function expectMate(folder) {
+  const server = await serveFolder(folder);
+  try {
+    const { shown, problems } = await played(`http://127.0.0.1:${server.address().port}/`);
+    assert.equal(shown, 'd1d8 {"mate":1}');
+    assert.deepEqual(problems, []);
+  } finally {
+    server.close();
+  }
+}
+
+test('vite build', async () => {
+  run(process.execPath, [path.join(project, 'node_modules/vite/bin/vite.js'), 'build', '--logLevel', 'warn'], project);
+  await expectMate(path.join(project, 'dist'));
+});
+
+test('the vite dev server', async () => {
+  const { createServer } = await import(pathToFileURL(path.join(project, 'node_modules/vite/dist/node/index.js')));
+  const server = await createServer({ root: project, logLevel: 'silent', server: { host: '127.0.0.1', port: 0 } });
+  await server.listen();
+  try {
+    const { shown, problems } = await played(server.resolvedUrls.local[0]);
+    assert.equal(shown, 'd1d8 {"mate":1}');
+    assert.deepEqual(problems, []);
+  } finally {
+    await server.close();
+  }
+});
+
+test('webpack 5, its defaults (src/index.js to dist/main.js)', async () => {
+  const out = path.join(project, 'dist-webpack');
+  const script = `
+    const webpack = require('webpack');
+    webpack({ mode: 'production', context: ${JSON.stringify(project)}, output: { path: ${JSON.stringify(out)} } }, (error, stats) => {
+      if (error || stats.hasErrors() || stats.hasWarnings()) {
+        console.error(error || stats.toString('errors-warnings'));
+        process.exit(1);
+      }
+    });`;
+  run(process.execPath, ['-e', script], project);
+  writeFileSync(path.join(out, 'index.html'), readFileSync(path.join(project, 'index.html'), 'utf8')
+    .replace('<script type="module" src="/src/index.js">', '<script src="main.js">'));
+  await expectMate(out);
+});
+
+// The README's esbuild command: its default format for a page (iife), the worker
+// and the wasm as entry points of their own beside the bundle.
+test('esbuild, as the README says', async () => {
+  const out = path.join(project, 'dist-esbuild');
+  const command = readFileSync(path.join(packageDir, 'README.md'), 'utf8').match(/^npx esbuild .*$/m)[0];
+  const args = command.split(/\s+/).slice(2).map((arg) => arg.replace(/^--outdir=.*/, `--outdir=${out}`));
+  run(path.join(project, 'node_modules/.bin/esbuild'), [...args, '--log-level=warning'], project);
+  writeFileSync(path.join(out, 'index.html'), readFileSync(path.join(project, 'index.html'), 'utf8')
+    .replace('<script type="module" src="/src/index.js">', '<script src="index.js">'));
+  await expectMate(out);
+});
