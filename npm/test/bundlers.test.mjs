@@ -1,16 +1,17 @@
 // The package as a web developer gets it: npm pack, installed into a new project
 // (test/bundlers: its bundlers pinned by its own lock file, installed by npm ci),
-// whose page (test/bundlers/src/index.js) is built by Vite, webpack and esbuild
+// whose page (the README's web app example) is built by Vite, webpack and esbuild
 // with no settings but the flags npm/README.md gives, and served by Vite's dev
 // server; each loaded in Debian's Chromium, where it must play the mate in one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launchChromium, serveFolder } from './page/serve.mjs';
+import { webExample } from './readme.mjs';
 
 const packageDir = fileURLToPath(new URL('..', import.meta.url));
 const template = fileURLToPath(new URL('./bundlers/', import.meta.url));
@@ -22,7 +23,10 @@ let browser;
 
 before(async () => {
   project = mkdtempSync(path.join(tmpdir(), 'kestrum-bundlers-'));
-  for (const file of ['package.json', 'package-lock.json', 'index.html', 'src']) cpSync(path.join(template, file), path.join(project, file), { recursive: true });
+  for (const file of ['package.json', 'package-lock.json', 'index.html']) cpSync(path.join(template, file), path.join(project, file));
+  // The page's code is the README's web app example.
+  mkdirSync(path.join(project, 'src'));
+  writeFileSync(path.join(project, 'src/index.js'), webExample.code);
   run('npm', ['ci', ...quiet], project);
   const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', project, ...quiet], packageDir));
   run('npm', ['install', '--no-save', '--offline', ...quiet, path.join(project, packed.filename)], project);
@@ -54,7 +58,7 @@ async function expectMate(folder) {
   const server = await serveFolder(folder);
   try {
     const { shown, problems } = await played(`http://127.0.0.1:${server.address().port}/`);
-    assert.equal(shown, 'd1d8 {"mate":1}');
+    assert.equal(shown, webExample.shown);
     assert.deepEqual(problems, []);
   } finally {
     server.close();
@@ -72,7 +76,7 @@ test('the vite dev server', async () => {
   await server.listen();
   try {
     const { shown, problems } = await played(server.resolvedUrls.local[0]);
-    assert.equal(shown, 'd1d8 {"mate":1}');
+    assert.equal(shown, webExample.shown);
     assert.deepEqual(problems, []);
   } finally {
     await server.close();
