@@ -16,7 +16,14 @@ import { webExample } from './readme.mjs';
 const packageDir = fileURLToPath(new URL('..', import.meta.url));
 const template = fileURLToPath(new URL('./bundlers/', import.meta.url));
 const quiet = ['--no-audit', '--no-fund', '--loglevel=error'];
-const run = (command, args, cwd) => execFileSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+// A command's output, or an error that shows it.
+function run(command, args, cwd) {
+  try {
+    return execFileSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (error) {
+    throw new Error(`${path.basename(command)} ${args.join(' ')} failed:\n${error.stdout}${error.stderr}`);
+  }
+}
 
 let project;
 let browser;
@@ -109,4 +116,43 @@ test('esbuild, as the README says', async () => {
   writeFileSync(path.join(out, 'index.html'), readFileSync(path.join(project, 'index.html'), 'utf8')
     .replace('<script type="module" src="/src/index.js">', '<script src="index.js">'));
   await expectMate(out);
+});
+
+// The types as TypeScript reads them from the installed package: the calls of the
+// README type-check, and misuses are caught (each @ts-expect-error must meet an error).
+test('the types, in TypeScript', () => {
+  writeFileSync(path.join(project, 'check.ts'), `
+    import { startEngine, KestrumError, parseInfo, type BestMove, type EngineOption, type Info } from 'kestrum';
+
+    export async function play(signal: AbortSignal): Promise<string> {
+      const engine = await startEngine({ timeout: 10000, wasmUrl: new URL('https://example.com/kestrum.wasm') });
+      const move: BestMove = await engine.bestMove({ moves: ['e2e4'], wtime: 60000, btime: 60000, winc: 1000, binc: 1000, signal });
+      const weak = await engine.bestMove({ movetime: 500, elo: 1200, timeout: 1000 });
+      for await (const info of engine.analysis({ lines: 2, onInfo: (i: Info) => i.pv })) if (info.depth > 8) break;
+      const analysis = engine.analysis({ depth: 4 });
+      const { bestmove, lines } = await analysis.done;
+      await engine.setOptions({ UCI_Chess960: true, 'Move Overhead': 100, MultiPV: 2 }, { timeout: 500 });
+      const most = engine.options.map((o: EngineOption) => (o.type === 'spin' ? o.max : 0));
+      const stopped: string | null = await engine.stop();
+      const error = await engine.ready().catch((e: unknown) => e instanceof KestrumError);
+      await engine.quit();
+      return [move.pv[0], weak.score?.cp, bestmove, lines[0]?.score.mate, most, stopped, error, parseInfo('x')?.depth].join();
+    }
+
+    export async function misuse(): Promise<void> {
+      const engine = await startEngine();
+      // @ts-expect-error elo is a number
+      await engine.bestMove({ depth: 2, elo: '1200' });
+      // @ts-expect-error no such option of a call
+      await engine.analyse({ depth: 2, level: 3 });
+      // @ts-expect-error analyse needs a depth
+      await engine.analyse({ lines: 2 });
+      // @ts-expect-error UCI_Chess960 is true or false
+      await engine.setOptions({ UCI_Chess960: 'yes' });
+      // @ts-expect-error the dialects are "standard" and "default"
+      await startEngine({ dialect: 'xboard' });
+    }
+  `);
+  run(process.execPath, [path.join(project, 'node_modules/typescript/bin/tsc'), '--noEmit', '--strict', '--target', 'es2022',
+    '--module', 'nodenext', '--moduleResolution', 'nodenext', '--lib', 'es2022,dom', 'check.ts'], project);
 });
