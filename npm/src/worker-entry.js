@@ -79,7 +79,8 @@
 
   function receive(data) {
     if (takeSetup && data && data.kestrumSetup === true) {
-      Module['arguments'] = args = Array.isArray(data.args) ? data.args.map(String) : args;
+      // In place: the glue took this array as its arguments when it loaded.
+      if (Array.isArray(data.args)) args.splice.apply(args, [0, args.length].concat(data.args.map(String)));
       takeSetup(data.module instanceof WebAssembly.Module ? data.module : loadWasm(String(data.wasmUrl)));
       takeSetup = null;
       return;

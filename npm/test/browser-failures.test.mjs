@@ -131,3 +131,24 @@ test('streaming analysis in the page, and stop() answered at once', async (t) =>
   t.diagnostic(`stop() answered after ${result.stopMs.toFixed(1)} ms`);
   assert.deepEqual([problems, unhandled], [[], []]);
 });
+
+test('both dialects through startEngine in the page', async () => {
+  const { result } = await inPage(async ({ startEngine }) => {
+    const answers = {};
+    for (const dialect of ['standard', 'default']) {
+      const engine = await startEngine({ dialect });
+      const lines = [];
+      engine.onLine((line) => lines.push(line));
+      engine.send('ucinewgame');
+      await engine.ready();
+      answers[dialect] = { options: engine.options.map((o) => o.name), lines };
+      await engine.quit();
+    }
+    return answers;
+  });
+  assert.ok(result.standard.options.includes('MultiPV'));
+  assert.deepEqual(result.standard.lines, ['readyok']);
+  // The engine's own dialect offers no standard options and answers ucinewgame itself.
+  assert.ok(!result.default.options.includes('MultiPV'), result.default.options.join());
+  assert.deepEqual(result.default.lines, ['readyok', 'readyok']);
+});
