@@ -253,7 +253,17 @@ export class Engine {
   }
 
   receive(line) {
-    for (const listener of this.lineListeners) listener(line);
+    for (const listener of this.lineListeners) {
+      try {
+        listener(line);
+      } catch (error) {
+        // The caller's own fault, reported as theirs: the calls waiting on this
+        // line must still see it.
+        queueMicrotask(() => {
+          throw error;
+        });
+      }
+    }
     for (const waiter of [...this.waiters]) waiter.test(line);
   }
 

@@ -351,3 +351,19 @@ test('a script that never calls quit() ends once nothing waits on the engine', (
   assert.equal(result.status, 0, result.stderr);
   assert.equal(result.stdout, 'd1d8\n');
 });
+
+test("a line listener that throws is the caller's error, and the calls go on", () => {
+  const result = runScript(`
+    import { startEngine } from 'KESTRUM';
+    process.on('uncaughtException', (error) => console.log('uncaught:', error.message));
+    const engine = await startEngine();
+    const unlisten = engine.onLine((line) => {
+      if (line.startsWith('bestmove')) throw new Error('a bug of the page');
+    });
+    console.log((await engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 2 })).bestmove);
+    unlisten();
+    await engine.quit();
+  `);
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(result.stdout.split('\n').sort(), ['', 'd1d8', 'uncaught: a bug of the page']);
+});
