@@ -145,6 +145,10 @@ export interface EngineOptions {
   MultiPV?: number;
   /** 1 in this build (one thread, no shared memory). */
   Threads?: number;
+  /** The search's table in megabytes; the wasm memory grows for it. */
+  Hash?: number;
+  /** A button: true empties the table. */
+  'Clear Hash'?: true;
   /** Milliseconds taken off the clock for lag. */
   'Move Overhead'?: number;
   /** Set by bestMove's elo for its own searches. */

@@ -265,7 +265,9 @@ test('options: the ones the engine offers, checked before they are sent', async 
 
     const cases = [
       [{ Threads: 4 }, /Threads must be a whole number from 1 to 1, not 4/],
-      [{ Hash: 64 }, /the engine has no option "Hash" \(it offers: Ponder, MultiPV, Threads/],
+      [{ 'Skill Level': 10 }, /the engine has no option "Skill Level" \(it offers: Ponder, MultiPV, Threads/],
+      [{ Hash: 4096 }, /Hash must be a whole number from 1 to 1024, not 4096/],
+      [{ 'Clear Hash': 1 }, /Clear Hash is a button: set it to true to press it/],
       [{ UCI_Chess960: 'yes' }, /UCI_Chess960 takes true or false, not "yes"/],
       [{ 'Move Overhead': 10.5 }, /Move Overhead must be a whole number from 0 to 5000/],
     ];
@@ -273,7 +275,7 @@ test('options: the ones the engine offers, checked before they are sent', async 
     await assert.rejects(engine.setOptions('MultiPV=2'), /setOptions takes an object/);
 
     // Chess960: castling written as the king taking its rook.
-    await engine.setOptions({ UCI_Chess960: true, 'move overhead': 10 });
+    await engine.setOptions({ UCI_Chess960: true, 'move overhead': 10, Hash: 32, 'Clear Hash': true });
     const castle = await engine.bestMove({ fen: '1r2k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1', depth: 1, moves: ['e1h1'] });
     assert.match(castle.bestmove, UCI_MOVE);
     await assert.rejects(engine.bestMove({ fen: '1r2k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1', depth: 1, moves: ['e1g1'] }), /not legal/);

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -78,4 +79,14 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
+});
+
+// What a page downloads, served as the package ships it: the wasm, the worker's
+// glue and the two API modules, compressed as a server would.
+test('a page loads at most 150 KB of it, gzipped', (t) => {
+  const files = ['kestrum.wasm', 'kestrum-worker.js', 'browser.mjs', 'engine.mjs'];
+  const sizes = files.map((file) => gzipSync(readFileSync(path.join(packageDir, 'dist', file)), { level: 9 }).length);
+  const total = sizes.reduce((a, b) => a + b, 0);
+  t.diagnostic(files.map((file, i) => `${file} ${(sizes[i] / 1000).toFixed(1)} KB`).join(', ') + `; ${(total / 1000).toFixed(1)} KB in all`);
+  assert.ok(total <= 150000, `${total} bytes gzipped`);
 });
