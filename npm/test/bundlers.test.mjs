@@ -5,7 +5,7 @@
 // server; each loaded in Debian's Chromium, where it must play the mate in one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -16,13 +16,11 @@ import { webExample } from './readme.mjs';
 const packageDir = fileURLToPath(new URL('..', import.meta.url));
 const template = fileURLToPath(new URL('./bundlers/', import.meta.url));
 const quiet = ['--no-audit', '--no-fund', '--loglevel=error'];
-// A command's output, or an error that shows it.
+// A command's output (standard output, then error), or an error that shows it.
 function run(command, args, cwd) {
-  try {
-    return execFileSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-  } catch (error) {
-    throw new Error(`${path.basename(command)} ${args.join(' ')} failed:\n${error.stdout}${error.stderr}`);
-  }
+  const result = spawnSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  if (result.status !== 0) throw new Error(`${path.basename(command)} ${args.join(' ')} failed:\n${result.stdout}${result.stderr}`);
+  return { stdout: result.stdout, output: result.stdout + result.stderr };
 }
 
 let project;
@@ -35,7 +33,7 @@ before(async () => {
   mkdirSync(path.join(project, 'src'));
   writeFileSync(path.join(project, 'src/index.js'), webExample.code);
   run('npm', ['ci', ...quiet], project);
-  const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', project, ...quiet], packageDir));
+  const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', project, ...quiet], packageDir).stdout);
   run('npm', ['install', '--no-save', '--offline', ...quiet, path.join(project, packed.filename)], project);
   browser = await launchChromium();
 });
@@ -73,7 +71,8 @@ async function expectMate(folder) {
 }
 
 test('vite build', async () => {
-  run(process.execPath, [path.join(project, 'node_modules/vite/bin/vite.js'), 'build', '--logLevel', 'warn'], project);
+  const built = run(process.execPath, [path.join(project, 'node_modules/vite/bin/vite.js'), 'build', '--logLevel', 'warn'], project);
+  assert.equal(built.output, '', 'no warning');
   await expectMate(path.join(project, 'dist'));
 });
 
@@ -114,7 +113,8 @@ test('esbuild, as the README says', async () => {
   const out = path.join(project, 'dist-esbuild');
   const command = readFileSync(path.join(packageDir, 'README.md'), 'utf8').match(/^npx esbuild .*$/m)[0];
   const args = command.split(/\s+/).slice(2).map((arg) => arg.replace(/^--outdir=.*/, `--outdir=${out}`));
-  run(path.join(project, 'node_modules/.bin/esbuild'), [...args, '--log-level=warning'], project);
+  const built = run(path.join(project, 'node_modules/.bin/esbuild'), [...args, '--log-level=warning'], project);
+  assert.equal(built.output, '', 'no warning');
   writeFileSync(path.join(out, 'index.html'), readFileSync(path.join(project, 'index.html'), 'utf8')
     .replace('<script type="module" src="/src/index.js">', '<script src="index.js">'));
   await expectMate(out);
