@@ -66,6 +66,10 @@ test('a wasm that cannot be loaded rejects the start, naming its URL and why', {
     assert.ok(result.ms < 10000, `${name}: rejected after ${result.ms} ms`);
     assert.deepEqual([problems, unhandled], [[], []], name);
   }
+  // A worker script that is not there either (a build that left it out).
+  const { result } = await inPage(({ startEngine }) =>
+    startEngine({ workerUrl: '/nowhere/kestrum-worker.js', wasmUrl: '/dist/kestrum.wasm' }).then(() => null, (e) => e.message));
+  assert.equal(result, `could not load the engine's worker from ${origin}/nowhere/kestrum-worker.js`);
 });
 
 test('quit is no crash, and every call after it rejects, handled', { timeout: 120000 }, async () => {
