@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,8 +46,12 @@ bool pondering = false;
 int reportedLines = 1;
 bool showWdl = false;
 StrengthLevel strength;
-// The worker's alone: the lines of the last completed depth, for a weaker level.
+// The worker's alone: the lines of the last completed depth, for a weaker level,
+// and each as its info line would show it as line 1: a line chosen other than the
+// best goes out again before its bestmove, so that the score, depth and line an
+// interface shows last are those of the move played.
 std::vector<CandidateLine> candidates;
+std::vector<std::string> candidateInfos;
 // Written before a worker starts, then read by it alone (ponderHit reads only the
 // plan, the start and forced, which do not change while it runs).
 bool clockManaged = false;
@@ -119,8 +124,14 @@ void reportLine(const search::SearchInfo& given) {
         info.mateMoves = 0;
     }
     if (!strength.full()) {
-        if (info.multiPV == 1) candidates.clear();
+        if (info.multiPV == 1) {
+            candidates.clear();
+            candidateInfos.clear();
+        }
         candidates.push_back(candidateOf(info));
+        search::SearchInfo asFirst = info;
+        asFirst.multiPV = 1;
+        candidateInfos.push_back(formatInfo(asFirst, reportedLines > 1));
     }
     if (info.multiPV <= reportedLines) {
         // A mate's score stands beyond every static score: the model reads it as sure.
@@ -205,6 +216,7 @@ void weighDraws(const search::SearchLimits& limits, search::SearchResult& result
 
 void runStandard(const search::SearchLimits& limits) {
     candidates.clear();
+    candidateInfos.clear();
     startIterationLog();
     search::SearchResult result = runSearch(boardUCI, limits);
     const int threads = search::searchThreads();
@@ -218,6 +230,7 @@ void runStandard(const search::SearchLimits& limits) {
     if (chosen > 0) {
         result.bestMove = candidates[static_cast<size_t>(chosen)].move;
         result.ponderMove = candidates[static_cast<size_t>(chosen)].reply;
+        search::WriteLine(candidateInfos[static_cast<size_t>(chosen)]);
     }
     weighDraws(limits, result);
     if (searchingHere) {

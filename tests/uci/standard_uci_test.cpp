@@ -776,6 +776,36 @@ TEST_F(UciStandard, LimitedStrengthSearches) {
     }
 }
 
+// At a level the move played is often not the best line's, and only the best line
+// is shown with MultiPV 1: the played line goes out last before its bestmove, so
+// that the score, depth and line an interface keeps are the move's own.
+TEST_F(UciStandard, LimitedStrengthShowsThePlayedLine) {
+    engine.SendLine("setoption name UCI_LimitStrength value true");
+    engine.SendLine("setoption name UCI_Elo value 800");
+    const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
+    int otherThanBest = 0;
+    for (int round = 0; round < 12; ++round) {
+        engine.SendLine(sicilian.command());
+        engine.SendLine("go depth 8");
+        const SearchOutput out = awaitSearch(sicilian);
+        ASSERT_FALSE(out.infos.empty());
+        const Info& last = out.infos.back();
+        EXPECT_EQ(last.multiPV, 1);
+        ASSERT_FALSE(last.pv.empty());
+        EXPECT_EQ(last.pv[0], out.best);
+        EXPECT_EQ(out.ponder, last.pv.size() >= 2 ? last.pv[1] : "");
+        // The best line of that depth, as it was first shown.
+        for (auto info = out.infos.rbegin() + 1; info != out.infos.rend(); ++info)
+            if (info->depth == last.depth && info->multiPV == 1) {
+                otherThanBest += info->pv.at(0) != out.best;
+                break;
+            }
+    }
+    // About four in five at this level: none in twelve would mean the choice is gone.
+    EXPECT_GT(otherThanBest, 0);
+    expectQuiet();
+}
+
 // A mate in one is played at the weakest level, every time, even among others.
 TEST_F(UciStandard, LimitedStrengthPlaysAMate) {
     engine.SendLine("setoption name UCI_LimitStrength value true");
