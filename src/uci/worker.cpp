@@ -144,10 +144,10 @@ void reportLine(const search::SearchInfo& given) {
     manageTime(given);
 }
 
-// Full strength plays with the game search; the levels still choose among the lines
-// of the engine's own search.
+// Full strength and the upper levels play with the game search; the lower levels
+// choose among the lines of the engine's own search.
 search::SearchResult runSearch(board::Board& b, const search::SearchLimits& limits) {
-    if (strength.full()) return search::game::RunGameSearch(b, limits, reportLine);
+    if (strength.gameSearch) return search::game::RunGameSearch(b, limits, reportLine);
     return search::RunSearch(b, limits, reportLine);
 }
 
