@@ -40,11 +40,10 @@ struct GameAnchor {
     int64_t nodes;
 };
 constexpr GameAnchor gameAnchors[] = {
-    {ownSearchTopElo, 1500},
-    {1900, 5000},
-    {2100, 20000},
-    {2300, 80000},
-    {fullStrengthElo, 200000},
+    {ownSearchTopElo, 3000},
+    {2000, 60000},
+    {2150, 200000},
+    {fullStrengthElo, 500000},
 };
 
 StrengthLevel gameLevel(int elo) {
