@@ -1,6 +1,6 @@
 // The analysis panel: the engine's lines (depth, score from White's side, moves in
 // SAN that play on the board when clicked) and the evaluation bar.
-import { Chess } from 'chess.js'
+import { Position } from './rules.js'
 import { formatScore, whiteScore, whiteShare } from './score.js'
 
 const MAX_SAN_MOVES = 12
@@ -29,12 +29,12 @@ export class AnalysisPanel {
     }
 
     // An info line of a search of `fen`; returns the line's score from White's side.
-    update(fen, info) {
+    update(fen, info, chess960 = false) {
         if (fen !== this.fen) return null
         if (info.bound) return null // a bound only says the true score lies beyond it
         const turn = fen.split(' ')[1]
         const score = whiteScore(info.score, turn)
-        const san = toSan(fen, info.pv)
+        const san = toSan(fen, info.pv, chess960)
         this.lines[info.multipv - 1] = { depth: info.depth, score, pv: info.pv.slice(0, san.length), san }
         this.render()
         return score
@@ -61,21 +61,25 @@ export class AnalysisPanel {
     showBar(score) {
         const share = whiteShare(score)
         this.bar.style.setProperty('--white-share', `${(share * 100).toFixed(1)}%`)
+        const label = this.bar.querySelector('.eval-number')
+        if (label) {
+            label.textContent = score ? formatScore(score).replace(/^\+/, '') : ''
+            label.classList.toggle('black-ahead', share < 0.5)
+        }
         this.bar.setAttribute('aria-valuenow', String(Math.round(share * 100)))
         this.bar.setAttribute('aria-valuetext', score ? `Evaluation ${formatScore(score)}` : 'No evaluation')
     }
 }
 
 // The moves of a line in SAN; stops at the first that is not legal.
-export function toSan(fen, uciMoves) {
-    const chess = new Chess(fen)
+export function toSan(fen, uciMoves, chess960 = false) {
+    let position = new Position(fen, { chess960 })
     const san = []
-    for (const uci of uciMoves) {
-        try {
-            san.push(chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] }).san)
-        } catch {
-            break
-        }
+    for (const uci of uciMoves.slice(0, 16)) {
+        const move = position.find(uci)
+        if (!move) break
+        san.push(move.san)
+        position = position.after(move)
     }
     return san
 }

@@ -28,13 +28,38 @@ export class Engine {
 
     async start() {
         this.failed = null
+        let compiling = null
         try {
-            this.worker = location.protocol === 'file:' ? await inlineWorker(this.workerUrl) : new Worker(this.workerUrl)
+            if (location.protocol === 'file:') {
+                this.worker = await inlineWorker(this.workerUrl)
+            } else {
+                // The .wasm is fetched and compiled here while the worker starts, and
+                // handed to it: a .wasm that cannot be fetched is known at once.
+                const url = new URL(this.workerUrl, location.href)
+                compiling = compileWasm(new URL('kestrum.wasm', url))
+                url.searchParams.set('module', 'posted')
+                this.worker = new Worker(url)
+            }
         } catch (error) {
             this.#fail(startMessage(error))
             throw new EngineFailure(this.failed)
         }
         const worker = this.worker
+        compiling?.then((module) => {
+            if (worker !== this.worker) return
+            try {
+                worker.postMessage(module)
+            } catch {
+                worker.postMessage({ compileWasm: true }) // a browser that cannot send a module
+            }
+        }, (error) => {
+            if (worker !== this.worker) return
+            if (error instanceof WebAssembly.CompileError && !error.fetched) {
+                worker.postMessage({ compileWasm: true })
+            } else {
+                this.#fail(`its WebAssembly file could not be loaded (${error.message})`)
+            }
+        })
         worker.onmessage = (event) => {
             if (worker !== this.worker) return
             for (const line of String(event.data).split('\n')) if (line.trim()) this.#receive(line.trim())
@@ -223,6 +248,26 @@ export class Engine {
         if (this.worker) this.worker.terminate()
         if (this.current) clearTimeout(this.current.watchdog)
         this.#reset()
+    }
+}
+
+// Fetches and compiles the engine's .wasm; a fetch that fails or answers with an
+// error status rejects with the reason.
+async function compileWasm(url) {
+    let response
+    try {
+        response = await fetch(url, { credentials: 'same-origin' })
+    } catch (error) {
+        throw Object.assign(new Error(`${error.message}: ${url.pathname}`), { fetched: false })
+    }
+    if (!response.ok) throw Object.assign(new Error(`HTTP ${response.status} for ${url.pathname}`), { fetched: false })
+    const bytes = await response.arrayBuffer()
+    try {
+        return await WebAssembly.compile(bytes)
+    } catch (error) {
+        // Bytes that are not WebAssembly, or a policy that forbids compiling on the page.
+        if (!WebAssembly.validate(bytes)) throw Object.assign(new Error(`${url.pathname} is not WebAssembly`), { fetched: true })
+        throw error
     }
 }
 
