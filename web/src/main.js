@@ -60,6 +60,8 @@ function render() {
         check: node.position.inCheck() ? kingSquare(fen, node.position.turn) : null,
         arrows: arrows(),
     })
+    // Where no search has scored this position yet, the bar shows what is known of it.
+    if (analysis.fen !== fen || !analysis.best) analysis.showBar(node.eval)
     renderMoves()
     renderStatus()
     renderPlayers()
@@ -459,7 +461,8 @@ async function review() {
     if (!state.engineReady || state.reviewing) return
     if (state.analysing) setAnalysing(false)
     const nodes = game.mainLine()
-    const depth = +$('review-depth').value
+    const limit = $('review-limit').value // "depth N" or "movetime MS"
+    const movetime = limit.startsWith('movetime') ? +limit.split(' ')[1] : null
     state.reviewing = true
     game.review = null
     for (const node of nodes) node.review = null
@@ -486,7 +489,8 @@ async function review() {
                 const result = await engine.search({
                     fen: game.startFen,
                     moves: game.uciMoves(node),
-                    go: `depth ${depth}`,
+                    go: limit,
+                    timeLimitMs: movetime,
                     onInfo: (info) => {
                         if (info.multipv === 1 && !info.bound) score = whiteScore(info.score, turn)
                     },

@@ -67,7 +67,7 @@ function inlineLine(first, current) {
 function moveButton(node, current, withNumber) {
     const [, turn, , , , number] = node.parent.fen.split(' ')
     const prefix = withNumber || turn === 'w' ? (turn === 'w' ? `${number}.` : `${number}…`) : ''
-    const inline = node.onMainLine ? '' : prefix ? `<span class="num">${prefix}</span>` : ''
+    const inline = node.onMainLine ? '' : prefix ? `<span class="num">${prefix} </span>` : ''
     const nag = node.nags.map((n) => NAGS[n] ?? '').join('')
     const mark = node.review ? MARKS[node.review.mark] : null
     const glyph = mark && mark.glyph ? `<span class="mark" data-mark="${node.review.mark}" title="${mark.label}">${mark.glyph}</span>` : ''

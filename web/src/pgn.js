@@ -4,6 +4,7 @@
 import { Game, START_FEN, fenProblem, normalFen } from './game.js'
 
 const RESULTS = new Set(['1-0', '0-1', '1/2-1/2', '*'])
+const SAN = /^([NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](=?[NBRQ])?|[O0]-[O0](-[O0])?)[+#]?[?!]*$/
 const NAG_OF = { '!': 1, '?': 2, '!!': 3, '??': 4, '!?': 5, '?!': 6 }
 
 // Splits a PGN text into its games: [{headers, tokens}], each with the text of
@@ -36,7 +37,8 @@ function tokenize(text) {
         game.tokens.push(token)
         if (token.kind === 'result' && depthAt(game.tokens) === 0) game.done = true
     }
-    return games.filter((g) => g.tokens.length > 0 || Object.keys(g.headers).length > 0)
+    // Text without headers and without a single move is no game.
+    return games.filter((g) => Object.keys(g.headers).length > 0 || g.tokens.some((t) => t.kind === 'move' && SAN.test(t.text)))
 }
 
 function depthAt(tokens) {
