@@ -63,7 +63,8 @@ export class AnalysisPanel {
         this.bar.style.setProperty('--white-share', `${(share * 100).toFixed(1)}%`)
         const label = this.bar.querySelector('.eval-number')
         if (label) {
-            label.textContent = score ? formatScore(score).replace(/^\+/, '') : ''
+            // One decimal: the bar is narrow.
+            label.textContent = score ? ('cp' in score ? (Math.abs(score.cp) / 100).toFixed(1) : formatScore(score).replace(/^#-?/, 'M')) : ''
             label.classList.toggle('black-ahead', share < 0.5)
         }
         this.bar.setAttribute('aria-valuenow', String(Math.round(share * 100)))

@@ -704,6 +704,8 @@ function setMode(mode) {
     $('play-panel').hidden = mode !== 'play'
     $('analyse-panel').hidden = mode !== 'analyse'
     if (mode === 'analyse') {
+        // A board with no move played against the engine becomes an analysis board.
+        if (state.game.end === state.game.root) state.game.headers = { ...state.game.headers, ...analysisHeaders(), White: '?', Black: '?' }
         if (state.thinking) {
             engine.stop()
             state.thinking = false

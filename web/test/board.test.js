@@ -398,7 +398,8 @@ for (const isolated of [true, false]) {
             assert.doesNotMatch(await page.locator('#eval-bar').getAttribute('aria-valuetext'), new RegExp(shownFor[0].score.replace(/[+]/g, '\\+')))
             // Back on the analysed position its score is the one found there.
             await page.locator('#step-forward').click()
-            assert.equal(await page.locator('#eval-bar .eval-number').textContent(), shownFor[0].score.replace(/^\+/, ''))
+            assert.equal(await page.locator('#eval-bar').getAttribute('aria-valuetext'), `Evaluation ${shownFor[0].score}`)
+            assert.equal(await page.locator('#eval-bar .eval-number').textContent(), Math.abs(parseFloat(shownFor[0].score.replace('\u2212', '-'))).toFixed(1))
             assert.deepEqual(errors, [])
             await page.context().close()
         })

@@ -291,7 +291,8 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
         // The worker's script cannot be fetched the first time.
         let refused = 0
-        await context.route('**/engine/kestrum-worker.js', (route) => {
+        // The page starts the worker with a query (?module=posted).
+        await context.route('**/engine/kestrum-worker.js*', (route) => {
             if (refused++ === 0) route.fulfill({ status: 500, body: 'no' })
             else route.continue()
         })
