@@ -55,7 +55,7 @@ export function listGames(text) {
 function title(headers, index) {
     const white = headers.White ?? '?'
     const black = headers.Black ?? '?'
-    const extra = [headers.Event, headers.Date, headers.Result].filter((v) => v && v !== '?' && !/\?\?/.test(v))
+    const extra = [headers.Event, headers.Date, headers.Result].filter((v) => v && v !== '?' && v !== '*' && !/\?\?/.test(v))
     return `${index + 1}. ${white} – ${black}${extra.length ? ` (${extra.join(', ')})` : ''}`
 }
 
@@ -91,12 +91,17 @@ export function readPgn(text, index = 0) {
         if (skipDepth > 0) {
             if (token.kind === '(') skipDepth++
             else if (token.kind === ')') skipDepth--
-            continue
+            // The bracket that closes the variation given up: back to the line it left.
+            if (skipDepth > 0 || token.kind !== ')') continue
         }
         switch (token.kind) {
             case 'move': {
                 const san = token.text.replace(/[?!]+$/, '')
                 const suffix = token.text.slice(san.length)
+                if (!SAN.test(token.text) && !/^(--|Z0|null)$/i.test(san)) {
+                    warning ??= `"${token.text}" could not be read and was passed over.`
+                    break
+                }
                 if (/^(--|Z0|null)$/i.test(san)) {
                     warning ??= `A null move ("${san}") cannot be played here; reading stopped there.`
                     skipDepth = stack.length > 0 ? 1 : Infinity
@@ -122,6 +127,7 @@ export function readPgn(text, index = 0) {
             case '(':
                 if (!previous) {
                     warning ??= 'A variation before the first move was passed over.'
+                    stack.push({ node, previous }) // for the bracket that closes it
                     skipDepth = 1
                     break
                 }
