@@ -5,7 +5,6 @@ import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from 'cm-chessboard/src/Ches
 import { Markers, MARKER_TYPE } from 'cm-chessboard/src/extensions/markers/Markers.js'
 import { Arrows } from 'cm-chessboard/src/extensions/arrows/Arrows.js'
 import { RightClickAnnotator } from 'cm-chessboard/src/extensions/right-click-annotator/RightClickAnnotator.js'
-import { PromotionDialog } from 'cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js'
 import { Accessibility } from 'cm-chessboard/src/extensions/accessibility/Accessibility.js'
 import piecesSprite from 'cm-chessboard/assets/pieces/standard.svg'
 import markersSprite from 'cm-chessboard/assets/extensions/markers/markers.svg'
@@ -52,7 +51,6 @@ export class BoardView {
                 { class: Markers, props: { autoMarkers: MARKER_TYPE.frame } },
                 { class: Arrows },
                 { class: RightClickAnnotator },
-                { class: PromotionDialog },
                 { class: Accessibility, props: { keyboardMoveInput: true, boardAsTable: false, piecesAsList: false, movePieceForm: false } },
             ],
         })
@@ -67,6 +65,7 @@ export class BoardView {
         const changed = fen !== this.fen
         this.fen = fen
         if (changed) {
+            this.#closePromotion()
             this.board.setPosition(fen, animate)
             this.board.removeLegalMovesMarkers()
             // The player's own arrows and circles belong to the position they were drawn on.
@@ -109,14 +108,9 @@ export class BoardView {
                 // the move list says, ready for the next click.
                 event.animate = false
                 if (moves.some((move) => move.promotion)) {
-                    this.board.showPromotionDialog(event.squareTo, moves[0].color === 'w' ? COLOR.white : COLOR.black, (result) => {
-                        if (result?.piece) {
-                            this.onMove({ from: event.squareFrom, to: event.squareTo, promotion: result.piece.charAt(1) })
-                        } else {
-                            this.board.setPosition(this.fen, false)
-                        }
-                    })
-                    return true
+                    // The pawn stays where it was until a piece is chosen.
+                    this.#choosePromotion(event.squareFrom, event.squareTo, moves[0].color)
+                    return false
                 }
                 const move = moves.find((m) => m.to === event.squareTo) ?? moves[0]
                 // After cm-chessboard has finished its own input handling.
@@ -129,6 +123,59 @@ export class BoardView {
             default:
                 return undefined
         }
+    }
+
+    // The promotion choice: a column of four large buttons over the promotion
+    // square's file, from that square inwards; a click beside it or Escape cancels.
+    #choosePromotion(from, to, color) {
+        this.#closePromotion()
+        const container = this.board.context
+        const board = container.getBoundingClientRect()
+        const square = container.querySelector(`rect.square[data-square="${to}"]`).getBoundingClientRect()
+        const size = Math.max(square.width, 48)
+        const downwards = square.top - board.top < board.height / 2
+        const left = Math.min(Math.max(square.left - board.left + (square.width - size) / 2, 0), board.width - size)
+        const overlay = document.createElement('div')
+        overlay.className = 'promotion'
+        overlay.setAttribute('role', 'dialog')
+        overlay.setAttribute('aria-label', 'Promote the pawn to')
+        const column = document.createElement('div')
+        column.className = 'promotion-column'
+        column.style.cssText = `left:${left}px;width:${size}px;` +
+            (downwards ? `top:${square.top - board.top}px` : `bottom:${board.bottom - square.bottom}px;flex-direction:column-reverse`)
+        const names = { q: 'Queen', r: 'Rook', b: 'Bishop', n: 'Knight' }
+        for (const piece of ['q', 'r', 'b', 'n']) {
+            const button = document.createElement('button')
+            button.type = 'button'
+            button.dataset.piece = color + piece
+            button.setAttribute('aria-label', names[piece])
+            button.style.height = `${size}px`
+            button.innerHTML = `<svg viewBox="0 0 40 40" aria-hidden="true"><use href="#${color}${piece}"/></svg>`
+            button.addEventListener('click', (event) => {
+                event.stopPropagation()
+                this.#closePromotion()
+                this.onMove({ from, to, promotion: piece })
+            })
+            column.appendChild(button)
+        }
+        overlay.appendChild(column)
+        overlay.addEventListener('click', () => this.#closePromotion())
+        overlay.addEventListener('contextmenu', (event) => {
+            event.preventDefault()
+            this.#closePromotion()
+        })
+        overlay.addEventListener('keydown', (event) => {
+            if (event.key === 'Escape') this.#closePromotion()
+            event.stopPropagation()
+        })
+        container.appendChild(overlay)
+        this.promotion = overlay
+        column.firstChild.focus({ preventScroll: true })
+    }
+
+    #closePromotion() {
+        this.promotion?.remove()
+        this.promotion = null
     }
 
     setOrientation(color) {

@@ -195,7 +195,7 @@ function showClocks(times) {
 function renderResult() {
     const { game } = state
     const outcome = state.mode === 'play' ? game.outcome() : null
-    $('result-panel').hidden = !outcome
+    $('result-panel').hidden = !outcome || state.resultClosed === game
     if (!outcome) return
     const mine = outcome.result === '1/2-1/2' ? 'Draw' : (outcome.result === '1-0') === (state.userColor === 'w') ? 'You won' : 'Kestrum won'
     $('result-title').textContent = `${mine} · ${outcome.result}`
@@ -901,6 +901,10 @@ function bind() {
     $('new-game').addEventListener('click', () => newGame())
     $('new-board').addEventListener('click', () => newGame())
     $('rematch').addEventListener('click', () => newGame())
+    $('result-close').addEventListener('click', () => {
+        state.resultClosed = state.game
+        renderResult()
+    })
     $('result-review').addEventListener('click', () => {
         setMode('analyse')
         review()

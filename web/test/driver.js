@@ -112,7 +112,7 @@ export class Driver {
     }
 
     async choosePromotion(piece) {
-        const button = this.page.locator(`#board rect.promotion-dialog-button[data-piece$="${piece}"]`)
+        const button = this.page.locator(`#board .promotion button[data-piece$="${piece}"]`)
         await button.waitFor({ timeout: 5000 })
         const box = await button.boundingBox()
         await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
