@@ -325,8 +325,13 @@ for (const isolated of [true, false]) {
             assert.deepEqual(arrows, [bestMove.from + bestMove.to])
             // Each side's accuracy.
             for (const id of ['accuracy-white', 'accuracy-black']) assert.match(await page.locator(`#${id}`).textContent(), /^\d+%$/)
-            // The graph: its axis and move numbers; a click goes to a move.
-            assert.ok((await page.locator('#graph text.graph-label').allTextContents()).includes('+3'))
+            // The graph: its axis and move numbers; a click on its mark goes to the move.
+            const labels = await page.locator('#graph text.graph-label').allTextContents()
+            assert.ok(labels.includes('+3') && labels.includes('0') && labels.includes('20'), labels.join(' '))
+            await page.locator('#step-first').click()
+            const dot = await page.locator(`#graph circle.graph-mark[data-ply="${(+blunder[1] - 1) * 2 + 1}"]`).boundingBox()
+            await page.mouse.click(dot.x + dot.width / 2, dot.y + dot.height / 2)
+            assert.equal(await page.locator('#moves button[aria-current] .san').textContent(), blunder[2])
             if (isolated) {
                 await page.screenshot({ path: join(ARTIFACTS, 'review-desktop.png') })
                 await page.setViewportSize({ width: 360, height: 740 })
@@ -380,6 +385,36 @@ for (const isolated of [true, false]) {
             await driver.move(pawn[0], pawn[1])
             await driver.waitForPly(2)
             assert.equal(await page.locator('#engine-error').isHidden(), true)
+            assert.deepEqual(errors, [])
+            await page.context().close()
+        })
+
+        test('the player draws arrows and circles by right-drag; they go with the position', async () => {
+            const { page, errors, driver } = await open()
+            await driver.tab('Analyse')
+            const e2 = await driver.squareCenter('e2')
+            const e4 = await driver.squareCenter('e4')
+            const d5 = await driver.squareCenter('d5')
+            await page.mouse.move(e2.x, e2.y)
+            await page.mouse.down({ button: 'right' })
+            await page.mouse.move(e4.x, e4.y, { steps: 6 })
+            await page.mouse.up({ button: 'right' })
+            await page.mouse.click(d5.x, d5.y, { button: 'right' })
+            const drawn = () => page.evaluate(() => ({
+                arrows: [...document.querySelectorAll('#board g.arrow')].map((g) => g.dataset.arrow),
+                circles: [...document.querySelectorAll('#board .markers g')].filter((g) => g.querySelector('use[class*="marker-circle-"]')).map((g) => g.dataset.square),
+            }))
+            assert.deepEqual(await drawn(), { arrows: ['e2e4'], circles: ['d5'] })
+            // Drawn again, the arrow goes; the pieces did not move.
+            await page.mouse.move(e2.x, e2.y)
+            await page.mouse.down({ button: 'right' })
+            await page.mouse.move(e4.x, e4.y, { steps: 6 })
+            await page.mouse.up({ button: 'right' })
+            assert.deepEqual(await drawn(), { arrows: [], circles: ['d5'] })
+            assert.deepEqual(await driver.moves(), [])
+            // A move: the drawing belonged to the position before it.
+            await driver.move('e2', 'e4')
+            assert.deepEqual(await drawn(), { arrows: [], circles: [] })
             assert.deepEqual(errors, [])
             await page.context().close()
         })
