@@ -45,7 +45,7 @@ export class Game {
         this.root = new Node(null, new Position(fen, { chess960 }))
         this.startFen = this.root.fen
         this.headers = {}
-        this.ending = null // {result, reason} of the main line, once over by resignation or time
+        this.ending = null // {result, reason, node}: the game ended there by resignation, time or its record
     }
 
     // The main line's nodes from the start position to its last move.
@@ -87,8 +87,9 @@ export class Game {
         return this.path(node).slice(1).map((n) => n.move.uci)
     }
 
+    // The moves of the rules: a resignation does not stop analysis going on from there.
     legalMoves(node) {
-        if (this.outcome(node)) return []
+        if (this.outcome(node, { rules: true })) return []
         return node.position.moves()
     }
 
@@ -97,7 +98,7 @@ export class Game {
     // continuation becomes a variation. Returns the node reached, or null when the
     // move is not legal there (nothing changes then).
     play(move, node = this.end) {
-        if (this.outcome(node)) return null
+        if (this.outcome(node, { rules: true })) return null
         const legal = node.position.find(move)
         if (!legal) return null
         const known = node.children.find((child) => child.move.uci === legal.uci)
@@ -108,7 +109,6 @@ export class Game {
         }
         const child = new Node(node, node.position.after(legal), record)
         node.children.push(child)
-        if (node === this.end) this.ending = null
         return child
     }
 
@@ -132,13 +132,15 @@ export class Game {
         return true
     }
 
-    finish(result, reason) {
-        this.ending = { result, reason }
+    // The game ends at its last move without a rule ending it: a resignation, time.
+    finish(result, reason, node = this.end) {
+        this.ending = { result, reason, node }
     }
 
     // {result, reason} when the game is over at `node`, otherwise null.
-    outcome(node = this.end) {
-        if (this.ending && node === this.end) return this.ending
+    // {result, reason} of the game at `node`; `rules` leaves out a resignation or time.
+    outcome(node = this.end, { rules = false } = {}) {
+        if (!rules && this.ending && this.ending.node === node) return this.ending
         const position = node.position
         const mover = position.turn === 'w' ? 'White' : 'Black'
         if (position.isCheckmate()) {

@@ -110,7 +110,7 @@ function inputColor() {
     const { game, node } = state
     if (game.legalMoves(node).length === 0) return null
     if (state.mode === 'analyse') return state.reviewing ? null : 'both'
-    if (node !== game.end || state.thinking) return null
+    if (node !== game.end || state.thinking || game.isOver()) return null
     return node.position.turn === state.userColor ? state.userColor : null
 }
 

@@ -142,7 +142,7 @@ export function readPgn(text, index = 0) {
             }
             case 'result':
                 if (stack.length === 0 && token.value !== '*' && !game.isOver(node) && node === game.end) {
-                    game.ending = { result: token.value, reason: resultReason(token.value, headers.Termination) }
+                    game.finish(token.value, resultReason(token.value, headers.Termination), node)
                 }
                 break
             default:
@@ -166,7 +166,7 @@ function moveLabel(node, san) {
 // The PGN of a game: its headers, the main line with the variations in
 // brackets, the comments and NAGs, and the result.
 export function writePgn(game, headers = {}) {
-    const result = game.outcome()?.result ?? '*'
+    const result = game.outcome()?.result ?? (game.ending?.node.onMainLine ? game.ending.result : '*')
     const all = {
         Event: '?', Site: '?', Date: '????.??.??', Round: '?', White: '?', Black: '?',
         ...game.headers,
