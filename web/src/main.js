@@ -814,6 +814,7 @@ function backToPrevious() {
     state.node = previous.end
     analysis.reset(state.node.fen)
     $('import-message').textContent = 'The game before the import is back.'
+    $('import-message').classList.remove('error')
     render()
 }
 
