@@ -26,6 +26,36 @@ describe('the views at a laptop\'s and a phone\'s size', () => {
         await server?.close()
     })
 
+    test('move sounds play, and stay muted once muted, after a reload too', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
+        // Counts the tones the page starts.
+        await context.addInitScript(() => {
+            window.tones = 0
+            const start = OscillatorNode.prototype.start
+            OscillatorNode.prototype.start = function (...args) {
+                window.tones++
+                return start.apply(this, args)
+            }
+        })
+        const page = await context.newPage()
+        await page.goto(server.url)
+        const driver = new Driver(page)
+        await driver.ready()
+        assert.equal(await page.locator('#sound').textContent(), 'Sound on')
+        await driver.move('e2', 'e4')
+        await driver.waitForPly(2)
+        assert.ok(await page.evaluate(() => window.tones) >= 2, 'a tone for each move')
+        await driver.button('Sound on')
+        assert.equal(await page.locator('#sound').textContent(), 'Sound off')
+        await page.reload()
+        await driver.ready()
+        assert.equal(await page.locator('#sound').textContent(), 'Sound off')
+        await driver.move('d2', 'd4')
+        await driver.waitForPly(2)
+        assert.equal(await page.evaluate(() => window.tones), 0)
+        await context.close()
+    })
+
     for (const [width, height] of [[1280, 800], [360, 740]]) {
         const size = `${width}x${height}`
         test(`at ${size}: play, hint, the end of a game, analysis`, async () => {
