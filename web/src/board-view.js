@@ -60,7 +60,9 @@ export class BoardView {
     }
 
     // Shows a position. `lastMove` {from, to}, `check` the square of a king in check,
-    // `arrows` [{type: ARROWS.x, from, to}].
+    // `arrows` [{type: ARROWS.x, from, to}]. The page shows moves without animation:
+    // cm-chessboard drops a click made while its pieces slide (the engine's reply
+    // at a low level comes within the slide), and the last-move marks show what moved.
     show(fen, { lastMove = null, check = null, arrows = [], animate = false } = {}) {
         const changed = fen !== this.fen
         this.fen = fen
