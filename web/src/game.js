@@ -180,6 +180,9 @@ export function fenProblem(text, { chess960 = false } = {}) {
     }
     const full = normalFen(fen)
     const [placement, side, castling] = full.split(' ')
+    if (!chess960 && !/^(-|K?Q?k?q?)$/.test(castling)) {
+        return `This FEN cannot be read: castling field "${castling}" (KQkq or -; choose Chess960 for rook files).`
+    }
     // chess.js reads the rest; Chess960 castling fields are checked here.
     const checked = validateFen(chess960 ? full.replace(/^(\S+ \S+) \S+/, '$1 -') : full)
     if (!checked.ok) return `This FEN cannot be read: ${checked.error.replace(/^Invalid FEN: /, '')}.`
@@ -204,7 +207,6 @@ export function fenProblem(text, { chess960 = false } = {}) {
         const position = new Position(full.replace(/^(\S+ \S+) \S+/, '$1 -'))
         const rights = { K: ['e1', 'h1', 'w'], Q: ['e1', 'a1', 'w'], k: ['e8', 'h8', 'b'], q: ['e8', 'a8', 'b'] }
         for (const right of castling.replace('-', '')) {
-            if (!rights[right]) return `This FEN cannot be read: castling right "${right}" (KQkq or -; tick Chess960 for rook files).`
             const [kingSquare, rookSquare, color] = rights[right]
             const king = position.piece(kingSquare)
             const rook = position.piece(rookSquare)

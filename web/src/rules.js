@@ -64,8 +64,17 @@ export class Position {
             if (/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(text)) {
                 return this.find({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] ?? null })
             }
-            const bare = (san) => san.replace(/[+#?!]+$/, '').replace(/0/g, 'O')
-            return moves.find((move) => bare(move.san) === bare(text)) ?? null
+            const bare = (san) => san.replace(/[+#?!]+$/, '').replace(/0/g, 'O').replace('=', '')
+            const exact = moves.find((move) => bare(move.san) === bare(text))
+            if (exact) return exact
+            // Looser SAN as some programs write it ("Ngf3" where "Nf3" is enough, "e8Q").
+            try {
+                const loose = new Chess(this.chess.fen()).move(text, { strict: false })
+                return moves.find((move) => move.from === loose.from && move.to === loose.to &&
+                    (move.promotion ?? null) === (loose.promotion ?? null) && !move.castle) ?? null
+            } catch {
+                return null
+            }
         }
         const { from, to } = wanted
         const promotion = wanted.promotion ?? null

@@ -69,6 +69,14 @@ test('a start position, Chess960, and a tree made on the board are written so th
     assert.equal(writePgn(readPgn(text).game), text)
 })
 
+test('looser SAN from other programs is read: needless disambiguation, promotion without "="', () => {
+    const { game, warning } = readPgn('1. e4 e5 2. Ngf3 Nbc6 3. Bf1c4 d6 *')
+    assert.equal(warning, null)
+    assert.deepEqual(game.mainLine().slice(1).map((n) => n.move.san), ['e4', 'e5', 'Nf3', 'Nc6', 'Bc4', 'd6'])
+    const promotion = readPgn('[FEN "7k/P7/8/8/8/8/8/K7 w - - 0 1"]\n\n1. a8Q *').game
+    assert.equal(promotion.end.move.san, 'a8=Q+')
+})
+
 test('broken text: a message, what could be read kept, never a crash or a hang', () => {
     const cases = [
         // [text, what happens]
