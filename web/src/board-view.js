@@ -106,18 +106,18 @@ export class BoardView {
                     .filter((move) => move.to === event.squareTo || (move.castle && move.kingTo === event.squareTo))
                 this.board.removeLegalMovesMarkers()
                 if (moves.length === 0) return false
-                // No animation of the player's own move: the board is at once what
-                // the move list says, ready for the next click.
-                event.animate = false
                 if (moves.some((move) => move.promotion)) {
                     // The pawn stays where it was until a piece is chosen.
                     this.#choosePromotion(event.squareFrom, event.squareTo, moves[0].color)
                     return false
                 }
                 const move = moves.find((m) => m.to === event.squareTo) ?? moves[0]
-                // After cm-chessboard has finished its own input handling.
-                queueMicrotask(() => this.onMove({ from: move.from, to: move.to }))
-                return true
+                // The page plays the move and shows the new position itself; cm-chessboard
+                // is told no, so that it is ready for the next click at once (with yes it
+                // waits for its own move's frame, and under load a click made meanwhile
+                // was lost).
+                this.onMove({ from: move.from, to: move.to })
+                return false
             }
             case INPUT_EVENT_TYPE.moveInputCanceled:
                 this.board.removeLegalMovesMarkers()

@@ -214,6 +214,13 @@ for (const isolated of [true, false]) {
             await driver.button('Undo delete')
             assert.deepEqual(await driver.moves(), ['e4', 'e5', 'Nf3', 'd6', 'd4'])
             assert.deepEqual(await driver.variations(), ['2… Nc6 3. Bb5 a6 4. Bc4 Nf6'])
+            // A comment typed on a move of the variation shows in the list and in the PGN.
+            await page.locator('#moves .variation button.move').filter({ has: page.locator('.san', { hasText: /^Bc4$/ }) }).click()
+            await page.locator('#comment').fill('a quiet retreat')
+            await page.locator('#comment').press('Enter')
+            await page.locator('#comment').blur()
+            assert.ok((await page.locator('#moves .comment').allTextContents()).includes('a quiet retreat'))
+            assert.match((await page.locator('#pgn').inputValue()).replace(/\s+/g, ' '), /\(2\.\.\. Nc6 3\. Bb5 a6 4\. Bc4 \{a quiet retreat\} 4\.\.\. Nf6\)/)
             if (isolated) await page.screenshot({ path: join(ARTIFACTS, 'variations-desktop.png') })
             assert.deepEqual(errors, [])
             await page.context().close()
@@ -275,6 +282,10 @@ for (const isolated of [true, false]) {
             await driver.button('Open PGN')
             assert.match(await page.locator('#import-message').textContent(), /Move 2\. Ke3 is not legal there/)
             assert.deepEqual(await driver.moves(), ['e4', 'e5'])
+            // From a file, as "Choose File" opens it.
+            await page.locator('#pgn-file').setInputFiles({ name: 'club.pgn', mimeType: 'application/x-chess-pgn', buffer: Buffer.from(text) })
+            await page.waitForFunction(() => /Game 1 of 2 opened/.test(document.getElementById('import-message').textContent))
+            assert.deepEqual((await driver.moves()).slice(0, 3), ['e4', 'e5', 'Nf3'])
             // And the game before the imports is one click away.
             await driver.button('Back to the previous game')
             assert.ok((await driver.moves()).length >= 2)
@@ -441,11 +452,11 @@ for (const isolated of [true, false]) {
     })
 }
 
-describe('an engine whose WebAssembly cannot be loaded', () => {
+for (const isolated of [false, true]) describe(`an engine whose WebAssembly cannot be loaded, served ${isolated ? 'with' : 'without'} cross-origin isolation headers`, () => {
     let server
     let browser
     before(async () => {
-        server = await serve({})
+        server = await serve({ isolated })
         browser = await launch()
     })
     after(async () => {
@@ -469,7 +480,7 @@ describe('an engine whose WebAssembly cannot be loaded', () => {
         const steps = await page.locator('.steps').boundingBox()
         const bannerBox = await banner.boundingBox()
         assert.ok(steps.y + steps.height <= 740 && steps.y + steps.height <= bannerBox.y, 'the step buttons are on screen, above the banner')
-        await page.screenshot({ path: join(ARTIFACTS, 'engine-failed-360.png') })
+        if (!isolated) await page.screenshot({ path: join(ARTIFACTS, 'engine-failed-360.png') })
         // The board still takes a move while the engine is down.
         const driver = new Driver(page)
         await driver.move('e2', 'e4')
