@@ -57,6 +57,9 @@ export class BoardView {
         // Input stays on for both colours: legalMoves() says who may move. Turning it
         // off and on around the engine's reply lost the clicks made just after it.
         this.board.enableMoveInput((event) => this.#input(event))
+        this.keyboard = false
+        element.addEventListener('pointerdown', () => { this.keyboard = false }, true)
+        element.addEventListener('keydown', () => { this.keyboard = true }, true)
     }
 
     // Shows a position. `lastMove` {from, to}, `check` the square of a king in check,
@@ -116,6 +119,12 @@ export class BoardView {
                 // is told no, so that it is ready for the next click at once (with yes it
                 // waits for its own move's frame, and under load a click made meanwhile
                 // was lost).
+                // By keyboard the board's accessibility extension wants a yes, to clear
+                // its own selection and announce the move.
+                if (this.keyboard) {
+                    queueMicrotask(() => this.onMove({ from: move.from, to: move.to }))
+                    return true
+                }
                 this.onMove({ from: move.from, to: move.to })
                 return false
             }
