@@ -303,21 +303,19 @@ for (const isolated of [true, false]) {
             assert.equal((await driver.moves()).length, 80)
             await page.locator('details.io summary').click()
             await page.locator('#review-limit').selectOption('depth 6')
+            // Every value the progress bar shows is recorded, however fast the engine.
+            await page.evaluate(() => {
+                const bar = document.getElementById('review-progress')
+                window.progressSeen = []
+                new MutationObserver(() => window.progressSeen.push(`${bar.value}/${bar.max}`))
+                    .observe(bar, { attributes: true, attributeFilter: ['value', 'hidden'] })
+            })
             await driver.button('Review game')
-            // The bar is seen at work, between its ends.
-            const values = new Set()
-            const until = Date.now() + 120000
-            for (;;) {
-                const progress = await page.evaluate(() => {
-                    const bar = document.getElementById('review-progress')
-                    return { hidden: bar.hidden, value: bar.value, max: bar.max }
-                })
-                if (progress.hidden && values.size > 0) break
-                if (!progress.hidden) values.add(progress.value)
-                assert.ok(Date.now() < until, 'the review ends')
-                await page.waitForTimeout(100)
-            }
-            assert.ok([...values].filter((v) => v > 0 && v < 81).length >= 3, `progress seen at ${[...values].join(', ')}`)
+            await page.waitForFunction(() => !document.getElementById('review-summary').hidden, null, { timeout: 120000 })
+            const seen = await page.evaluate(() => [...new Set(window.progressSeen)])
+            const steps = Array.from({ length: 81 }, (_, i) => `${i + 1}/81`)
+            assert.deepEqual(seen.filter((v) => v !== '0/81'), steps, 'the bar moves a position at a time to its end')
+            assert.equal(await page.locator('#review-progress').isHidden(), true)
             // The blunder is marked in the list and on the graph.
             const marked = page.locator('#moves li.row button.move').filter({ has: page.locator('.san', { hasText: new RegExp(`^${blunder[2]}$`) }) })
             assert.equal(await marked.locator('.mark').textContent(), '??')
@@ -360,8 +358,10 @@ for (const isolated of [true, false]) {
             await page.locator('#chess960-number').fill('763')
             await driver.button('New board')
             assert.match(await page.locator('#game-tag').textContent(), /Chess960 no\. 763/)
-            assert.deepEqual(await driver.board().then((b) => ['a1', 'b1', 'c1', 'd1', 'e1', 'f1', 'g1', 'h1'].map((s) => b[s])),
-                ['wr', 'wk', 'wn', 'wn', 'wb', 'wr', 'wq', 'wb'])
+            // The pieces are drawn in the board's next frame.
+            const firstRank = () => driver.board().then((b) => ['a1', 'b1', 'c1', 'd1', 'e1', 'f1', 'g1', 'h1'].map((s) => b[s]).join(' '))
+            await page.waitForFunction(() => document.querySelector('#board g[data-piece][data-square="b1"]')?.dataset.piece === 'wk', null, { timeout: 5000 })
+            assert.equal(await firstRank(), 'wr wk wn wn wb wr wq wb')
             const moves = [['c1', 'b3'], ['c8', 'b6'], ['d1', 'e3'], ['d8', 'e6'], ['b1', 'a1'], ['d7', 'd6'], ['a2', 'a3'],
                 ['e8', 'd7'], ['h2', 'h3'], ['g7', 'g6'], ['a3', 'a4'], ['g8', 'g7'], ['h3', 'h4'], ['b8', 'f8']]
             for (const [from, to] of moves) await driver.move(from, to)
@@ -369,6 +369,7 @@ for (const isolated of [true, false]) {
             assert.equal(list[4], 'O-O-O')
             assert.equal(list[13], 'O-O')
             // White's king went right to c1 with the rook to d1; Black's king to g8, its rook stayed on f8.
+            await page.waitForFunction(() => document.querySelector('#board g[data-piece][data-square="g8"]')?.dataset.piece === 'bk', null, { timeout: 5000 })
             const shown = await driver.board()
             assert.deepEqual(['c1', 'd1', 'f8', 'g8'].map((s) => shown[s]), ['wk', 'wr', 'br', 'bk'])
             assert.equal(shown.a1, undefined)
@@ -392,8 +393,8 @@ for (const isolated of [true, false]) {
             await page.locator('#chess960-number').fill('')
             await driver.button('New game')
             assert.match(await page.locator('#game-tag').textContent(), /^Chess960 no\. \d+$/)
-            const pawn = (await driver.board()).e2 ? ['e2', 'e4'] : ['d2', 'd4']
-            await driver.move(pawn[0], pawn[1])
+            // Every Chess960 start has its pawns on their second rank.
+            await driver.move('e2', 'e4')
             await driver.waitForPly(2)
             assert.equal(await page.locator('#engine-error').isHidden(), true)
             assert.deepEqual(errors, [])
