@@ -1,6 +1,6 @@
 // Micro-benchmarks of the hot operations: generation, make/unmake, the attack
-// test, evaluation (of a position, and of its children from its cached attack walks)
-// and exchange evaluation, over a few middlegame positions.
+// test, evaluation (of a position, and of its children from its cached attack walks),
+// the game search's evaluation and exchange evaluation, over a few middlegame positions.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +10,7 @@
 #include "board/parsers.h"
 #include "board/perft.h"
 #include "evaluation/evaluate.h"
+#include "evaluation/gameEval.h"
 #include "search/see.h"
 
 namespace {
@@ -107,6 +108,32 @@ void EvaluateChildren(benchmark::State& state) {
 }
 BENCHMARK(EvaluateChildren<false>);
 BENCHMARK(EvaluateChildren<true>);
+
+// The game search's evaluation, of the positions and of every child of theirs
+// (the children share pawn structures, as in a search, so the pawn table hits).
+void GameEvaluate(benchmark::State& state) {
+    auto boards = positions();
+    for (auto _ : state)
+        for (auto& b : boards) benchmark::DoNotOptimize(evaluation::evaluateForGame(b));
+}
+BENCHMARK(GameEvaluate);
+
+void GameEvaluateChildren(benchmark::State& state) {
+    auto boards = positions();
+    std::vector<board::MoveList> moves(boards.size());
+    for (size_t i = 0; i < boards.size(); ++i) boards[i].GeneratePseudoMoves(moves[i]);
+    int64_t evaluations = 0;
+    for (auto _ : state)
+        for (size_t i = 0; i < boards.size(); ++i)
+            for (int k = 0; k < moves[i].Index; ++k) {
+                boards[i].MakeMove<false>(moves[i].List[k]);
+                benchmark::DoNotOptimize(evaluation::evaluateForGame(boards[i]));
+                boards[i].UnMakeMove(moves[i].List[k]);
+                ++evaluations;
+            }
+    state.SetItemsProcessed(evaluations);
+}
+BENCHMARK(GameEvaluateChildren);
 
 void ExchangeEvaluation(benchmark::State& state) {
     auto boards = positions();

@@ -26,13 +26,15 @@ set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
 target_compile_options(kestrum_core PRIVATE -fconstexpr-steps=50000000)
 target_link_options(kestrum PRIVATE
   -sENVIRONMENT=web,worker,node
-  # The transposition table (about 45 MB) and the rest fit; a phone can give this much.
-  -sINITIAL_MEMORY=64MB
-  -sALLOW_MEMORY_GROWTH=0
+  # The engine's own table (about 45 MB), the game search's default table (16 MB) and
+  # the rest fit; a phone can give this much. It grows when Hash asks for more.
+  -sINITIAL_MEMORY=80MB
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=2GB
   -sEXIT_RUNTIME=1
   -sASYNCIFY
   # A search suspends with its whole stack of frames, saved here.
-  -sASYNCIFY_STACK_SIZE=131072
+  -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[\"webWaitForInput\",\"webYield\"]"
   --pre-js ${KESTRUM_WORKER_ENTRY})
 if(KESTRUM_WASM_ASYNCIFY STREQUAL "path")

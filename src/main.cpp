@@ -7,6 +7,7 @@
 #include "board/perft.h"
 #include "platform/platform.h"
 #include "search/bench.h"
+#include "search/gameSearch.h"
 #include "search/transpositionTable.h"
 #include "uci/dialect.h"
 #include "uci/uci.h"
@@ -26,6 +27,8 @@ void printHelp() {
         "                          count the leaves of the legal move tree (start position by default;\n"
         "                          Chess960 castling fields in Shredder-FEN or X-FEN are read too)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
+        "  kestrum bench game [DEPTH]\n"
+        "                          the same with the game search, which the standard dialect plays with\n"
         "  kestrum --help          show this text\n"
         "  kestrum --version       show the version\n"
         "\n"
@@ -33,11 +36,15 @@ void printHelp() {
         "  Ponder                  true or false (default false): offered for interfaces\n"
         "  MultiPV                 1..256 (default 1): root lines reported per depth\n"
         "  Threads                 1..256 (default 1): search threads\n"
+        "  Hash                    1..1024 MB (default 16): the game search's table, kept from move to move\n"
+        "  Clear Hash              a button: empties that table (so does ucinewgame)\n"
         "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n"
         "  UCI_LimitStrength       true: play at the level of UCI_Elo instead of full strength\n"
-        "  UCI_Elo                 800..1700, on the scale of Stockfish's UCI_Elo; 1700 is full strength\n"
+        "  UCI_Elo                 800..2400, on the scale of Stockfish's UCI_Elo; 2400 is full strength\n"
         "  UCI_Chess960            true: Chess960 (FEN castling fields in Shredder-FEN or X-FEN, castling\n"
-        "                          written as the king taking its own rook, e1h1)\n");
+        "                          written as the king taking its own rook, e1h1)\n"
+        "  UCI_ShowWDL             true: info lines carry \"wdl W D L\", the chances of a win, a draw and a\n"
+        "                          loss in per mille for the side to move, from a model of score and material\n");
 }
 
 }  // namespace
@@ -48,6 +55,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);
         if (std::strcmp(argv[1], "bench") == 0) {
+            if (argc >= 3 && std::strcmp(argv[2], "game") == 0) return search::game::RunGameBenchCommand(argc, argv);
             search::prepareTranspositionTable();
             return search::RunBenchCommand(argc, argv);
         }

@@ -1,10 +1,12 @@
 #include "evaluation/gameEval.h"
 
-#include "evaluation/evaluate.h"
+#include "evaluation/gameEvalTerms.h"
 
 namespace evaluation {
 
-// Until the game search has an evaluation of its own, it uses the engine's.
-int16_t evaluateForGame(const board::Board& b) { return Evaluate(b); }
+int16_t evaluateForGame(const board::Board& b) {
+    game::NoTrace none;
+    return game::evaluate(b, none);
+}
 
 }  // namespace evaluation

@@ -11,4 +11,13 @@ namespace evaluation {
 
 int16_t evaluateForGame(const board::Board& b);
 
+// Chances of a win, a draw and a loss in per mille (summing to 1000), from the
+// side to move's point of view, for a search score in centipawns: a model of
+// score and material fitted on Kestrum's own games. Scores past maxStaticScore
+// (mates) are a sure win or loss.
+struct Wdl {
+    int win, draw, loss;
+};
+Wdl wdlFromScore(int scoreCp, const board::Board& b);
+
 }  // namespace evaluation

@@ -15,9 +15,6 @@ namespace search {
 
 namespace {
 
-// Fixed keys make the table's indexing, and so the node count, the same everywhere.
-constexpr uint64_t benchZobristSeed = 0x4B657374'72756D31ULL;
-
 constexpr int benchDefaultDepth = 6;
 
 constexpr const char* benchPositions[] = {
@@ -46,7 +43,7 @@ constexpr const char* benchPositions[] = {
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
     "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
 };
-constexpr int benchPositionCount = sizeof benchPositions / sizeof benchPositions[0];
+constexpr int positionCount = sizeof benchPositions / sizeof benchPositions[0];
 
 bool parseDepth(const char* text, int& depth) {
     char* end = nullptr;
@@ -57,6 +54,9 @@ bool parseDepth(const char* text, int& depth) {
 }
 
 }  // namespace
+
+int benchPositionCount() { return positionCount; }
+const char* benchPosition(int i) { return benchPositions[i]; }
 
 int RunBenchCommand(int argc, char** argv) {
     int depth = benchDefaultDepth;
@@ -70,14 +70,14 @@ int RunBenchCommand(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     // Static: a Board carries its whole unmake stack.
     static board::Board b;
-    for (int i = 0; i < benchPositionCount; ++i) {
+    for (int i = 0; i < positionCount; ++i) {
         b = board::Board{};
         b.ParseFEN(benchPositions[i]);
         clearSearchTables();
         RunIterations(b, -1, depth, nullptr);
         totalNodes += b.Nodes;
         char line[200];
-        std::snprintf(line, sizeof line, "Position %d/%d: %s nodes %" PRId64, i + 1, benchPositionCount,
+        std::snprintf(line, sizeof line, "Position %d/%d: %s nodes %" PRId64, i + 1, positionCount,
                       benchPositions[i], b.Nodes);
         WriteLine(line);
     }

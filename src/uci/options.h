@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/gameTable.h"
 #include "uci/strength.h"
 #include "uci/timeManager.h"
 
@@ -17,6 +18,9 @@ struct EngineOptions {
     bool limitStrength = false;  // play at uciElo instead of full strength
     int uciElo = fullStrengthElo;
     bool chess960 = false;  // Chess960 FENs and king-takes-rook castling
+    int hashMB = search::game::defaultHashMB;  // the game search's table; applied at the next "go"
+    bool clearHash = false;
+    bool showWdl = false;  // UCI_ShowWDL  // "Clear Hash" pressed: the table is emptied at the next "go"
 };
 
 // Read and written on the command loop's thread only.
@@ -32,5 +36,8 @@ void setOption(const std::vector<std::string>& tokens);
 
 // Back to the defaults (for tests: the process starts with them).
 void resetOptions();
+
+// "Clear Hash" has been carried out.
+void acknowledgeClearHash();
 
 }  // namespace uci

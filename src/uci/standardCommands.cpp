@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/gameSearch.h"
+#include "search/gameTable.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
@@ -42,11 +44,19 @@ void applyThreads(int wanted) {
                       " threads could be started");
 }
 
+// The table's size and "Clear Hash" take effect here too, between searches.
+void applyHash() {
+    if (engineOptions().hashMB != search::game::hashSizeMB()) search::game::setHashSize(engineOptions().hashMB);
+    else if (engineOptions().clearHash) search::game::clearTable();
+    acknowledgeClearHash();
+}
+
 bool go(Tokens tokens, std::string_view) {
     stopSearch();
     // The move's time runs from here: starting new threads is part of it.
     const int64_t now = search::nowMillis();
     applyThreads(engineOptions().threads);
+    applyHash();
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
     const EngineOptions& options = engineOptions();
@@ -54,6 +64,7 @@ bool go(Tokens tokens, std::string_view) {
     PlannedSearch planned =
         planSearch(request, boardUCI.WhiteToMove, options.multiPV, now, standardGamePly(), options.moveOverhead);
     planned.draws = draws;
+    planned.showWdl = options.showWdl;
     // Many threads take a while to wind down: the search stops sooner by as much as
     // the last one went over, but keeps at least half of its time.
     if (const int64_t lag = stopLagMs(); lag > 0 && planned.limits.stopTime >= 0) {
@@ -63,6 +74,8 @@ bool go(Tokens tokens, std::string_view) {
     planned.forced = planned.clockManaged && rootMoveCount(boardUCI, request.searchMoves) == 1;
     if (options.limitStrength) limitStrength(planned, strengthLevel(options.uciElo));
     setMoveNotation(boardUCI, options.chess960);
+    const std::vector<uint64_t>& keys = standardGameKeys();
+    search::game::setGameKeys(keys.data(), static_cast<int>(keys.size()));
     startStandardSearch(planned);
     return true;
 }
@@ -72,6 +85,7 @@ bool newStandardGame(Tokens, std::string_view) {
     setStartPosition();
     // A new game owes nothing to the last one: killers go too.
     search::clearSearchTables();
+    search::game::newGame();
     return true;
 }
 

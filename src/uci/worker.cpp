@@ -4,11 +4,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.h"
+#include "search/gameSearch.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
@@ -42,9 +44,14 @@ bool pondering = false;
 // Written before a worker starts, read by it: lines past reportedLines are not
 // printed, and the printed ones carry "multipv" when it is > 1.
 int reportedLines = 1;
+bool showWdl = false;
 StrengthLevel strength;
-// The worker's alone: the lines of the last completed depth, for a weaker level.
+// The worker's alone: the lines of the last completed depth, for a weaker level,
+// and each as its info line would show it as line 1: a line chosen other than the
+// best goes out again before its bestmove, so that the score, depth and line an
+// interface shows last are those of the move played.
 std::vector<CandidateLine> candidates;
+std::vector<std::string> candidateInfos;
 // Written before a worker starts, then read by it alone (ponderHit reads only the
 // plan, the start and forced, which do not change while it runs).
 bool clockManaged = false;
@@ -56,6 +63,8 @@ RootDraws draws;
 int64_t iterationNodes[search::MaxSearchDepth + 1];
 int completedDepths = 0;
 int64_t nodesSoFar = 0;
+// Whether the last completed depth proved a mate for the side to move.
+bool mateProven = false;
 // Set by "stop" before it stops the search: nothing more is searched after it.
 std::atomic<bool> stopCommanded{false};
 // With helpers, how long the last search took past its stop time to end (the helpers
@@ -75,6 +84,11 @@ void manageTime(const search::SearchInfo& info) {
         if (pondering) return;
     }
     if (forced) return search::requestStop();
+    // A mate proven at two depths in a row is played at once: more time finds no better.
+    const bool mates = info.mateMoves > 0;
+    const bool confirmed = mates && mateProven;
+    mateProven = mates;
+    if (confirmed) return search::requestStop();
     // The search's own speed turns the predicted nodes into milliseconds.
     const int64_t predictedNodes = predictNextIteration(iterationNodes, completedDepths);
     const int64_t predictedMs = millisecondsFor(predictedNodes, info.nodes, info.timeMs);
@@ -110,15 +124,36 @@ void reportLine(const search::SearchInfo& given) {
         info.mateMoves = 0;
     }
     if (!strength.full()) {
-        if (info.multiPV == 1) candidates.clear();
+        if (info.multiPV == 1) {
+            candidates.clear();
+            candidateInfos.clear();
+        }
         candidates.push_back(candidateOf(info));
+        search::SearchInfo asFirst = info;
+        asFirst.multiPV = 1;
+        candidateInfos.push_back(formatInfo(asFirst, reportedLines > 1));
     }
-    if (info.multiPV <= reportedLines) search::WriteLine(formatInfo(info, reportedLines > 1));
+    if (info.multiPV <= reportedLines) {
+        // A mate's score stands beyond every static score: the model reads it as sure.
+        const evaluation::Wdl wdl = evaluation::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
+                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
+                                                                                  : info.score,
+                                                             boardUCI);
+        search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
+    }
     manageTime(given);
+}
+
+// Full strength and the upper levels play with the game search; the lower levels
+// choose among the lines of the engine's own search.
+search::SearchResult runSearch(board::Board& b, const search::SearchLimits& limits) {
+    if (strength.gameSearch) return search::game::RunGameSearch(b, limits, reportLine);
+    return search::RunSearch(b, limits, reportLine);
 }
 
 void startIterationLog() {
     completedDepths = 0;
+    mateProven = false;
     nodesSoFar = 0;
 }
 
@@ -175,14 +210,15 @@ void weighDraws(const search::SearchLimits& limits, search::SearchResult& result
     startedAt = now;
     again.stopTime = stopTimeAt(now, timePlan.hard);
     startIterationLog();
-    const search::SearchResult other = search::RunSearch(boardUCI, again, reportLine);
+    const search::SearchResult other = runSearch(boardUCI, again);
     if (other.completedDepth > 0 && other.score >= 0) result = other;
 }
 
 void runStandard(const search::SearchLimits& limits) {
     candidates.clear();
+    candidateInfos.clear();
     startIterationLog();
-    search::SearchResult result = search::RunSearch(boardUCI, limits, reportLine);
+    search::SearchResult result = runSearch(boardUCI, limits);
     const int threads = search::searchThreads();
     const int64_t stopTime = search::StopTime.load(std::memory_order_relaxed);
     const int64_t late = stopTime >= 0 ? search::nowMillis() - stopTime : -1;
@@ -194,6 +230,7 @@ void runStandard(const search::SearchLimits& limits) {
     if (chosen > 0) {
         result.bestMove = candidates[static_cast<size_t>(chosen)].move;
         result.ponderMove = candidates[static_cast<size_t>(chosen)].reply;
+        search::WriteLine(candidateInfos[static_cast<size_t>(chosen)]);
     }
     weighDraws(limits, result);
     if (searchingHere) {
@@ -244,6 +281,7 @@ int64_t stopLagMs() { return stopLagThreads == search::searchThreads() ? stopLag
 
 void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.shownLines;
+    showWdl = planned.showWdl;
     strength = planned.strength;
     budgetAfterHit = planned.budgetAfterPonderhit;
     clockManaged = planned.clockManaged;

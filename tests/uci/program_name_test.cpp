@@ -92,6 +92,7 @@ TEST_F(ProgramNameProcess, KestrumUciSpeaksTheStandardDialect) {
     for (const char* line : {"option name Ponder type check default false",
                              "option name MultiPV type spin default 1 min 1 max 256",
                              "option name Threads type spin default 1 min 1 max 256",
+                             "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
                              "info string Unknown command: foo", "readyok"}) {
         EXPECT_NE(std::find(standard.begin(), standard.end(), line), standard.end()) << line;
     }

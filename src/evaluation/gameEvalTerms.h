@@ -1,0 +1,87 @@
+// The game evaluation, written once for the engine (no trace) and the tuner
+// (a trace of every weight's coefficient).
+#pragma once
+
+#include "evaluation/gameEndgame.h"
+#include "evaluation/gameKing.h"
+#include "evaluation/gamePawns.h"
+#include "evaluation/gamePieces.h"
+#include "evaluation/gameTrace.h"
+#include "evaluation/weights.h"
+
+namespace evaluation::game {
+
+// From White's side, before the turn's sign.
+template <class T>
+int evaluateWhite(const board::Board& b, T& trace) {
+    using board::Black;
+    using board::White;
+    if (cannotMate(b)) {
+        if constexpr (T::enabled) trace.special = true;
+        return 0;
+    }
+    for (Color c : {White, Black}) {
+        const Color them = c ^ 1;
+        if ((b.GetAll(them) & ~b.Bitboards[them][board::King]) == 0 && canMateBareKing(b, c)) {
+            if constexpr (T::enabled) trace.special = true;
+            const int score = mateDrive(b, c);
+            return c == White ? score : -score;
+        }
+    }
+
+    State<T> s(b, trace);
+    for (Color c : {White, Black}) {
+        const Bitboard* own = s.pieces(c);
+        s.pawnAttacks[c] = pawnAttackSet(c, own[board::Pawn]);
+        s.attacks[c][board::Pawn] = s.pawnAttacks[c];
+        const Square king = b.KingSquare(c);
+        s.attacks[c][board::King] = king < 64 ? board::KingMasks[king] : 0;
+        s.kingZone[c] = s.attacks[c][board::King] | board::SquareBit(king);
+    }
+    for (Color c : {White, Black})
+        s.mobilityArea[c] = ~(s.pieces(c)[board::Pawn] | s.pieces(c)[board::King] | s.pawnAttacks[c ^ 1]);
+
+    evaluatePawns(s);
+    for (Color c : {White, Black}) evaluatePieces(s, c);
+    for (Color c : {White, Black}) {
+        Bitboard* a = s.attacks[c];
+        a[0] = a[board::Pawn] | a[board::Knight] | a[board::Bishop] | a[board::Rook] | a[board::Queen] | a[board::King];
+    }
+    for (Color c : {White, Black}) {
+        evaluateThreats(s, c);
+        passedPawns(s, c);
+        kingShelter(s, c);
+        kingAttack(s, c);
+    }
+    s.add(b.WhiteToMove, Tempo);
+
+    const Score total = s.score[White] - s.score[Black];
+    const int mg = mgOf(total), eg = egOf(total);
+    int weight = b.Material.phase;  // the board keeps the same phase weights up to date
+    weight = weight > 24 ? 24 : weight;
+    const int phase = (weight * 256 + 12) / 24;
+    const int scale = endgameScale(b, eg >= 0 ? White : Black);
+    if constexpr (T::enabled) {
+        trace.phase = phase;
+        trace.scale = scale;
+        trace.special = scale == 0;
+    }
+    if (scale == 0) return 0;
+    return (mg * phase * 64 + eg * scale * (256 - phase)) / (256 * 64);
+}
+
+// The score fades as the halfmove clock nears the fifty-move rule: progress pays.
+inline int clockFade(const board::Board& b) { return 200 - (b.HalfmoveClock < 100 ? b.HalfmoveClock : 100); }
+
+template <class T>
+int16_t evaluate(const board::Board& b, T& trace) {
+    const int fade = clockFade(b);
+    if constexpr (T::enabled) trace.fade = fade;
+    int score = evaluateWhite(b, trace) * fade / 200;
+    if (score > maxStaticScore) score = static_cast<int>(maxStaticScore);
+    if (score < -maxStaticScore) score = -static_cast<int>(maxStaticScore);
+    if constexpr (T::enabled) trace.score = score;
+    return static_cast<int16_t>(b.WhiteToMove == board::White ? score : -score);
+}
+
+}  // namespace evaluation::game

@@ -1,0 +1,54 @@
+// Inside the game search: the node routines and the helpers they share.
+#pragma once
+
+#include "search/gameThread.h"
+
+namespace search::game {
+
+int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode);
+int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
+
+// Reduction of a late quiet move, by depth and move number.
+int lateMoveReduction(int depth, int moveNumber);
+void initReductions();
+
+// Mate scores in the table are counted from the node, in the tree from the root.
+inline int scoreToTable(int score, int ply) {
+    return score >= MateBound ? score + ply : score <= -MateBound ? score - ply : score;
+}
+inline int scoreFromTable(int score, int ply) {
+    return score >= MateBound ? score - ply : score <= -MateBound ? score + ply : score;
+}
+
+// The key repetitions compare: the hash, less an en passant square no pawn can take on.
+inline uint64_t positionKey(const board::Board& b) {
+    if (b.Enpassant == 0) return b.Hash;
+    const board::Color mover = b.WhiteToMove;
+    const int landed = mover == board::White ? b.Enpassant - 8 : b.Enpassant + 8;
+    const board::Bitboard pawns = b.Bitboards[mover][board::Pawn];
+    const int file = landed % 8;
+    const bool taker = (file > 0 && ((pawns >> (landed - 1)) & 1)) || (file < 7 && ((pawns >> (landed + 1)) & 1));
+    return taker ? b.Hash : b.Hash ^ b.Enpassant;
+}
+
+// Neither side can mate: bare kings, or a single minor piece.
+inline bool insufficientMaterial(const board::Board& b) {
+    using namespace board;
+    for (Color c : {White, Black})
+        if (b.Bitboards[c][Pawn] | b.Bitboards[c][Rook] | b.Bitboards[c][Queen]) return false;
+    const int minors = PopCount(b.Bitboards[White][Knight] | b.Bitboards[White][Bishop] | b.Bitboards[Black][Knight] |
+                                b.Bitboards[Black][Bishop]);
+    return minors <= 1;
+}
+
+inline bool hasNonPawnMaterial(const board::Board& b, board::Color c) {
+    using namespace board;
+    return (b.Bitboards[c][Knight] | b.Bitboards[c][Bishop] | b.Bitboards[c][Rook] | b.Bitboards[c][Queen]) != 0;
+}
+
+inline bool isQuiet(board::Move m) {
+    const board::MoveFlag f = m.Flag();
+    return f == board::QuietMoves || f == board::DoublePawnPush || f == board::KingCastle || f == board::QueenCastle;
+}
+
+}  // namespace search::game

@@ -1,0 +1,374 @@
+// The game search's node: one routine for principal-variation and zero-window nodes,
+// every rule in the order a node meets it.
+#include <algorithm>
+#include <cmath>
+
+#include "board/zobrist.h"
+#include "evaluation/gameEval.h"
+#include "search/gameInternal.h"
+#include "search/gameOrdering.h"
+#include "search/gamePruning.h"
+#include "search/gameTable.h"
+#include "search/stop.h"
+
+namespace search::game {
+
+namespace {
+
+int reductions[MaxGamePly + 1][64];
+
+void makeNullMove(board::Board& b) {
+    b.saveUnMakeInfo();
+    b.pushUnMakeInfo();
+    ++b.Ply;
+    b.Hash ^= board::whiteToMoveZobrist ^ b.Enpassant;
+    b.Enpassant = 0;
+    b.HalfmoveClock = static_cast<uint8_t>(b.HalfmoveClock + 1);
+    b.FlipTurn();
+    std::swap(b.friends, b.enemies);
+}
+
+void unmakeNullMove(board::Board& b) {
+    --b.Ply;
+    b.popUnMakeInfo();
+    b.FlipTurn();
+    std::swap(b.friends, b.enemies);
+}
+
+// Whether the position at ply repeats one since the last irreversible move: one in
+// the tree, or one of the game's that came twice already.
+bool isRepetition(const Thread& t, const board::Board& b, int ply) {
+    const int here = t.rootKeyIndex + ply;
+    const uint64_t key = t.keys[here];
+    const int reach = std::min<int>(b.HalfmoveClock, here);
+    int earlier = 0;
+    for (int back = 4; back <= reach; back += 2) {
+        const int i = here - back;
+        if (t.keys[i] != key) continue;
+        // Once in the line from the root is enough; the game before the root must
+        // hold the position twice already, as the rules ask for the third time.
+        if (i >= t.rootKeyIndex || ++earlier >= 2) return true;
+    }
+    return false;
+}
+
+void updatePv(Thread& t, int ply, board::Move move) {
+    board::Move* line = t.pv[ply];
+    line[0] = move;
+    const int childLength = t.pvLength[ply + 1];
+    for (int i = 0; i < childLength; ++i) line[i + 1] = t.pv[ply + 1][i];
+    t.pvLength[ply] = childLength + 1;
+}
+
+bool isRootMove(const Thread& t, board::Move m) {
+    for (int i = t.pvIndex; i < t.rootMoveCount; ++i)
+        if (t.rootMoves[i].move.SameMove(m)) return true;
+    return false;
+}
+
+// The squares from which each piece type would give check to the king of them.
+struct CheckSquares {
+    board::Bitboard of[7];
+    CheckSquares(const board::Board& b, board::Color them) {
+        using namespace board;
+        const Square king = b.KingSquare(them);
+        if (king >= 64) {
+            for (Bitboard& s : of) s = 0;
+            return;
+        }
+        of[None] = of[King] = 0;
+        of[Pawn] = PawnAttacksMasks[them][king];
+        of[Knight] = KnightMasks[king];
+        of[Bishop] = detail::bishopReach(king, b.occupied);
+        of[Rook] = detail::rookReach(king, b.occupied);
+        of[Queen] = of[Bishop] | of[Rook];
+    }
+    // Direct checks only: a discovered check is not seen here.
+    bool gives(board::Move m) const {
+        const board::Piece p = m.Promotion() != board::None ? m.Promotion() : m.Piece();
+        return (of[p] >> m.To()) & 1;
+    }
+};
+
+RootMove* findRootMove(Thread& t, board::Move m) {
+    for (int i = t.pvIndex; i < t.rootMoveCount; ++i)
+        if (t.rootMoves[i].move.SameMove(m)) return &t.rootMoves[i];
+    return nullptr;
+}
+
+}  // namespace
+
+void initReductions() {
+    for (int d = 0; d <= MaxGamePly; ++d)
+        for (int n = 0; n < 64; ++n)
+            reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
+}
+
+int lateMoveReduction(int depth, int moveNumber) {
+    return reductions[std::min(depth, MaxGamePly)][std::min(moveNumber, 63)];
+}
+
+int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode) {
+    board::Board& b = t.board;
+    const bool root = ply == 0;
+    if (pvNode) t.pvLength[ply] = 0;
+    if (depth <= 0) return quiesce(t, alpha, beta, ply, pvNode);
+    if (isTimeToStop(b.Nodes)) return 0;
+
+    const board::Color us = b.WhiteToMove;
+    PlyState* ss = &t.stack[ply + 2];
+    t.keys[t.rootKeyIndex + ply] = positionKey(b);
+    if (pvNode && ply > t.selDepth) t.selDepth = ply;
+
+    if (!root) {
+        // Draws by the rules, and a line too long to follow.
+        if (b.HalfmoveClock >= 100 || insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
+        if (ply >= MaxGamePly) return evaluation::evaluateForGame(b);
+        // Mate distance: no line from here beats a mate already found nearer the root.
+        alpha = std::max(alpha, -MateScore + ply);
+        beta = std::min(beta, MateScore - ply - 1);
+        if (alpha >= beta) return alpha;
+    }
+
+    // The table.
+    TableEntry entry;
+    const uint64_t key = b.Hash;
+    const bool hit = probeTable(key, entry);
+    const int tableScore = hit ? scoreFromTable(entry.score, ply) : NoScore;
+    const uint16_t tableMove = hit ? entry.move : 0;
+    if (!pvNode && hit && entry.depth >= depth && b.HalfmoveClock < 90 &&
+        (entry.bound & (tableScore >= beta ? BoundLower : BoundUpper)) != 0)
+        return tableScore;
+
+    const bool inCheck = b.IsUnderAttack(b.KingSquare(us), us);
+    ss->inCheck = inCheck;
+    (ss + 1)->move = board::Move{};
+    t.killers[ply + 1][0] = t.killers[ply + 1][1] = board::Move{};
+
+    int eval;
+    bool improving = false;
+    if (inCheck) {
+        eval = ss->staticEval = NoScore;
+    } else {
+        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::evaluateForGame(b);
+        if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
+        // The table's score is a better guess than the static one where its bound allows.
+        if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;
+        const int before = (ss - 2)->staticEval;
+        improving = before != NoScore && ss->staticEval > before;
+    }
+
+    if (!pvNode && !inCheck) {
+        // Reverse futility: far enough above beta that nothing quiet will bring it back.
+        if (depth <= reverseFutilityDepth && eval - reverseFutilityMargin * (depth - improving) >= beta &&
+            eval < MateBound)
+            return eval;
+
+        // Razoring: hopeless near the horizon unless a capture saves it.
+        if (depth <= razorDepth && eval + razorMargin * depth < alpha) {
+            const int score = quiesce(t, alpha - 1, alpha, ply, false);
+            if (score < alpha) return score;
+        }
+
+        // Null move: a position good enough after passing is good enough. Not without
+        // pieces (zugzwang), and verified at great depths.
+        if (depth >= nullMinDepth && eval >= beta && ss->staticEval >= beta && !(ss - 1)->move.IsEmpty() &&
+            ply >= t.nullMinPly && hasNonPawnMaterial(b, us) && beta > -MateBound && !b.stackFull()) {
+            const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / 200, 3);
+            ss->move = board::Move{};
+            ss->continuation = &t.continuation[0][0][0];
+            makeNullMove(b);
+            const int score = -searchNode(t, -beta, -beta + 1, depth - r, ply + 1, false, !cutNode);
+            unmakeNullMove(b);
+            if (Stopped.load(std::memory_order_relaxed)) return 0;
+            if (score >= beta) {
+                const int bounded = score >= MateBound ? beta : score;
+                if (depth < nullVerifyDepth || t.nullMinPly > 0) return bounded;
+                t.nullMinPly = ply + 3 * (depth - r) / 4;
+                const int verified = searchNode(t, beta - 1, beta, depth - r, ply, false, false);
+                t.nullMinPly = 0;
+                if (verified >= beta) return bounded;
+            }
+        }
+    }
+
+    // Without a table move, a shallower search here costs less than a wrong order.
+    if (tableMove == 0 && depth >= iirDepth && (pvNode || cutNode)) --depth;
+
+    board::MoveList moves;
+    b.GeneratePseudoMoves(moves);
+    int scores[board::MaxMoveList];
+    const board::Move previous = (ss - 1)->move;
+    const board::Move counter = previous.IsEmpty() ? board::Move{} : t.counters[previous.Piece()][previous.To()];
+    const Continuations cont{(ss - 1)->continuation, (ss - 2)->continuation};
+    MovePicker picker(t, b, moves, scores, tableMove, ply, counter, cont);
+    if (root) {
+        // The root's order is the last iteration's, best first.
+        for (int i = 0; i < moves.Index; ++i) {
+            scores[i] = -(1 << 30);
+            for (int k = t.pvIndex; k < t.rootMoveCount; ++k)
+                if (t.rootMoves[k].move.SameMove(moves.List[i])) scores[i] = (1 << 30) - k;
+        }
+    }
+
+    board::Move quietsTried[64];
+    int quietCount = 0;
+    board::Move capturesTried[32];
+    int captureCount = 0;
+    int bestScore = -Infinite;
+    board::Move bestMove{};
+    int moveCount = 0;
+    const CheckSquares checks(b, us ^ 1);
+    const int originalAlpha = alpha;
+    bool skipQuiets = false;
+
+    for (int rootIndex = 0;;) {
+        int k = 0;
+        board::Move move;
+        if (root) {
+            if (rootIndex >= moves.Index) break;
+            k = rootIndex;
+            move = pickNext(moves, scores, rootIndex++);
+            if (!isRootMove(t, move)) continue;
+        } else {
+            move = picker.next(k);
+            if (move.IsEmpty()) break;
+        }
+        const bool quiet = isQuiet(move);
+        const bool tableHit = matchesPacked(move, tableMove);
+        const bool directCheck = checks.gives(move);
+        if (quiet && skipQuiets && !tableHit && !directCheck) continue;
+
+        const int lmrDepth = std::max(depth - 1 - lateMoveReduction(depth, moveCount + 1), 0);
+        // Pruning near the horizon, once a move that does not lose is in hand.
+        if (!root && bestScore > -MateBound && hasNonPawnMaterial(b, us)) {
+            if (quiet && !directCheck) {
+                if (moveCount >= (3 + depth * depth) / (2 - improving)) {
+                    skipQuiets = true;
+                    picker.skipQuiets();
+                    continue;
+                }
+                if (!inCheck && lmrDepth <= futilityDepth &&
+                    ss->staticEval + futilityBase + futilityPerPly * lmrDepth <= alpha) {
+                    skipQuiets = true;
+                    picker.skipQuiets();
+                    continue;
+                }
+                if (lmrDepth <= seePruneDepth && !seeAtLeast(b, move, -seeQuietMargin * lmrDepth * lmrDepth)) continue;
+            } else if (!quiet && depth <= seePruneDepth && scores[k] < goodCaptureScore &&
+                       !seeAtLeast(b, move, -seeCaptureMargin * depth)) {
+                continue;
+            }
+        }
+
+        const int64_t nodesBefore = b.Nodes;
+        b.MakeMove(move);
+        if (b.IsUnderAttack(b.KingSquare(us), us)) {
+            b.UnMakeMove(move);
+            continue;
+        }
+        ++moveCount;
+        prefetchTable(b.Hash);
+        ss->move = move;
+        ss->continuation = &t.continuation[0][move.Piece()][move.To()];
+        if (quiet) {
+            if (quietCount < 64) quietsTried[quietCount++] = move;
+        } else if (captureCount < 32) {
+            capturesTried[captureCount++] = move;
+        }
+
+        const board::Color them = us ^ 1;
+        const bool givesCheck = b.IsUnderAttack(b.KingSquare(them), them);
+        // Check extension, held within twice the iteration's depth.
+        const int extension = givesCheck && ply < 2 * t.rootDepth ? 1 : 0;
+        const int newDepth = depth - 1 + extension;
+
+        int score;
+        // Late moves first with a reduced zero window.
+        if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || scores[k] < goodCaptureScore)) {
+            int r = lateMoveReduction(depth, moveCount);
+            if (pvNode) --r;
+            if (cutNode) r += 1;
+            if (!improving) r += 1;
+            if (quiet) {
+                if (scores[k] >= killerScore) r -= 1;
+                else r -= std::clamp(scores[k] / 8192, -2, 2);
+            } else {
+                r -= 1;
+            }
+            if (givesCheck) r -= 1;
+            const int reduced = std::clamp(newDepth - r, 1, newDepth);
+            score = -searchNode(t, -alpha - 1, -alpha, reduced, ply + 1, false, true);
+            if (score > alpha && reduced < newDepth)
+                score = -searchNode(t, -alpha - 1, -alpha, newDepth, ply + 1, false, !cutNode);
+        } else if (!pvNode || moveCount > 1) {
+            score = -searchNode(t, -alpha - 1, -alpha, newDepth, ply + 1, false, !cutNode);
+        } else {
+            score = alpha + 1;  // the first move of a PV node goes to the full window at once
+        }
+        if (pvNode && (moveCount == 1 || score > alpha))
+            score = -searchNode(t, -beta, -alpha, newDepth, ply + 1, true, false);
+        b.UnMakeMove(move);
+
+        // A stopped child's score means nothing.
+        if (Stopped.load(std::memory_order_relaxed)) return 0;
+
+        if (root) {
+            RootMove* rm = findRootMove(t, move);
+            rm->nodes += b.Nodes - nodesBefore;
+            if (moveCount == 1 || score > alpha) {
+                rm->score = score;
+                rm->selDepth = t.selDepth;
+                rm->bound = score >= beta ? BoundLower : score <= alpha ? BoundUpper : BoundExact;
+                rm->pv[0] = move;
+                rm->pvLength = 1;
+                for (int i = 0; i < t.pvLength[1] && i + 1 < MaxGamePly; ++i) rm->pv[rm->pvLength++] = t.pv[1][i];
+            } else {
+                rm->score = -Infinite;
+            }
+        }
+
+        if (score > bestScore) {
+            bestScore = score;
+            if (score > alpha) {
+                bestMove = move;
+                if (pvNode && !root) updatePv(t, ply, move);
+                if (score >= beta) break;
+                alpha = score;
+            }
+        }
+    }
+
+    if (moveCount == 0) {
+        // With no legal move the game is over: mated, or stalemate. At the root with
+        // every move excluded there is nothing to report either.
+        if (root && t.rootMoveCount > 0) return alpha;
+        return inCheck ? -MateScore + ply : 0;
+    }
+
+    // The histories learn from the move that cut off, and from the ones tried before it.
+    if (bestScore >= beta && !bestMove.IsEmpty()) {
+        const int bonus = historyBonus(depth);
+        if (isQuiet(bestMove)) {
+            if (!bestMove.SameMove(t.killers[ply][0])) {
+                t.killers[ply][1] = t.killers[ply][0];
+                t.killers[ply][0] = bestMove;
+            }
+            if (!previous.IsEmpty()) t.counters[previous.Piece()][previous.To()] = bestMove;
+            updateQuiet(t, us, bestMove, bonus, cont);
+            for (int i = 0; i < quietCount; ++i)
+                if (!quietsTried[i].SameMove(bestMove)) updateQuiet(t, us, quietsTried[i], -bonus, cont);
+        } else {
+            updateCapture(t, bestMove, bonus);
+        }
+        for (int i = 0; i < captureCount; ++i)
+            if (!capturesTried[i].SameMove(bestMove)) updateCapture(t, capturesTried[i], -bonus);
+    }
+
+    const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha ? BoundExact : BoundUpper;
+    storeTable(key, scoreToTable(bestScore, ply), ss->staticEval == NoScore ? NoScore : ss->staticEval, depth, bound,
+               bestMove);
+    return bestScore;
+}
+
+}  // namespace search::game

@@ -1,0 +1,189 @@
+// Move ordering of the game search: the table move, good captures by exchange and
+// victim, killers and the counter move, quiet moves by their histories, bad
+// captures last; and the history updates after a node's search.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "board/board.h"
+#include "search/gameSee.h"
+#include "search/gameTable.h"
+#include "search/gameThread.h"
+
+namespace search::game {
+
+inline constexpr int historyLimit = 16384;
+
+inline constexpr int tableMoveScore = 1 << 30;
+inline constexpr int goodCaptureScore = 1 << 28;
+inline constexpr int killerScore = 1 << 27;
+inline constexpr int badCaptureScore = -(1 << 28);
+
+// The continuation tables of the moves one and two plies back.
+struct Continuations {
+    PieceTo* one;
+    PieceTo* two;
+};
+
+inline int quietScore(const Thread& t, board::Color c, board::Move m, const Continuations& cont) {
+    return t.history[c][m.From()][m.To()] + (*cont.one)[m.Piece()][m.To()] + (*cont.two)[m.Piece()][m.To()];
+}
+
+// Hands out a node's moves in stages, so that a node cut off by its first moves
+// never scores the rest: the table move, good captures and queen promotions, the
+// killers and the counter move, the other quiet moves by history, then the losing
+// captures and underpromotions. scores[] of a handed-out move tells its stage.
+class MovePicker {
+public:
+    MovePicker(const Thread& t, const board::Board& b, board::MoveList& moves, int* scores, uint16_t tableMove,
+               int ply, board::Move counter, const Continuations& cont)
+        : t_(t), b_(b), moves_(moves), scores_(scores), tableMove_(tableMove), cont_(cont) {
+        refutations_[0] = t.killers[ply][0];
+        refutations_[1] = t.killers[ply][1];
+        refutations_[2] = counter;
+        // Captures and promotions to the front, quiet moves behind them.
+        int front = 0;
+        for (int i = 0; i < moves.Index; ++i)
+            if (!isQuietMove(moves.List[i])) std::swap(moves.List[i], moves.List[front++]);
+        quietStart_ = quietCursor_ = front;
+    }
+
+    // The next move, or an empty move when none is left; k is its index in the list.
+    board::Move next(int& k) {
+        for (;;) {
+            switch (stage_) {
+                case 0:
+                    ++stage_;
+                    if (tableMove_ == 0) break;
+                    for (int i = 0; i < moves_.Index; ++i)
+                        if (matchesPacked(moves_.List[i], tableMove_))
+                            return i < quietStart_ ? takeCapture(i, tableMoveScore, k) : takeQuiet(i, tableMoveScore, k);
+                    break;
+                case 1:
+                    for (int i = captureCursor_; i < quietStart_; ++i) scores_[i] = captureScore(moves_.List[i]);
+                    ++stage_;
+                    break;
+                case 2: {
+                    const int best = bestOf(captureCursor_, quietStart_);
+                    if (best >= 0 && scores_[best] >= goodCaptureScore) return takeCapture(best, scores_[best], k);
+                    ++stage_;
+                    break;
+                }
+                case 3:
+                    // Killers and the counter move, where they are quiet moves of this position.
+                    while (refutation_ < 3) {
+                        const board::Move m = refutations_[refutation_];
+                        const int score = killerScore + 2 - refutation_;
+                        ++refutation_;
+                        if (m.IsEmpty() || (refutation_ == 3 && (m.SameMove(refutations_[0]) || m.SameMove(refutations_[1]))))
+                            continue;
+                        for (int i = quietCursor_; i < moves_.Index; ++i)
+                            if (moves_.List[i].SameMove(m)) return takeQuiet(i, score, k);
+                    }
+                    ++stage_;
+                    break;
+                case 4:
+                    // Past late move pruning only checks are still searched: no need to sort.
+                    for (int i = quietCursor_; i < moves_.Index; ++i)
+                        scores_[i] = skipQuiets_ ? 0 : quietScore(t_, b_.WhiteToMove, moves_.List[i], cont_);
+                    ++stage_;
+                    break;
+                case 5: {
+                    const int best = skipQuiets_ ? (quietCursor_ < moves_.Index ? quietCursor_ : -1)
+                                                 : bestOf(quietCursor_, moves_.Index);
+                    if (best >= 0) return takeQuiet(best, scores_[best], k);
+                    ++stage_;
+                    break;
+                }
+                case 6: {
+                    const int best = bestOf(captureCursor_, quietStart_);
+                    if (best >= 0) return takeCapture(best, scores_[best], k);
+                    ++stage_;
+                    break;
+                }
+                default: return board::Move{};
+            }
+        }
+    }
+
+    // A picker that hands out nothing but what was asked: the quiet moves are never scored.
+    void skipQuiets() { skipQuiets_ = true; }
+
+private:
+    static bool isQuietMove(board::Move m) {
+        return m.Capture() == board::None && m.Flag() != board::EnpassantCapture && m.Flag() != board::Promotion;
+    }
+
+    int captureScore(board::Move m) const {
+        if (m.Flag() == board::Promotion || m.Flag() == board::CapturePromotion)
+            return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
+                                                 : badCaptureScore - 1000 + seeValue[m.Promotion()];
+        const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
+        const int tail = 8 * victim + t_.captureHistory[m.Piece()][m.To()][m.Capture()] / 16;
+        return (seeAtLeast(b_, m, -50) ? goodCaptureScore : badCaptureScore) + tail;
+    }
+
+    // The index of the best-scored move of [from, to), -1 if the range is empty.
+    int bestOf(int from, int to) const {
+        int best = from < to ? from : -1;
+        for (int i = from + 1; i < to; ++i)
+            if (scores_[i] > scores_[best]) best = i;
+        return best;
+    }
+
+    // Handed-out moves are swapped to the front of their part of the list.
+    board::Move takeAt(int i, int& cursor, int score, int& k) {
+        std::swap(moves_.List[i], moves_.List[cursor]);
+        std::swap(scores_[i], scores_[cursor]);
+        scores_[cursor] = score;
+        k = cursor++;
+        return moves_.List[k];
+    }
+    board::Move takeCapture(int i, int score, int& k) { return takeAt(i, captureCursor_, score, k); }
+    board::Move takeQuiet(int i, int score, int& k) { return takeAt(i, quietCursor_, score, k); }
+
+    const Thread& t_;
+    const board::Board& b_;
+    board::MoveList& moves_;
+    int* scores_;
+    uint16_t tableMove_;
+    const Continuations& cont_;
+    board::Move refutations_[3];
+    int quietStart_ = 0;
+    int captureCursor_ = 0;
+    int quietCursor_ = 0;
+    int stage_ = 0;
+    int refutation_ = 0;
+    bool skipQuiets_ = false;
+};
+
+// Brings the best-scored of moves k.. to k.
+inline board::Move pickNext(board::MoveList& moves, int* scores, int k) {
+    int best = k;
+    for (int i = k + 1; i < moves.Index; ++i)
+        if (scores[i] > scores[best]) best = i;
+    std::swap(moves.List[k], moves.List[best]);
+    std::swap(scores[k], scores[best]);
+    return moves.List[k];
+}
+
+inline int historyBonus(int depth) { return std::min(16 * depth * depth + 32 * depth + 16, 1600); }
+
+// Moves an entry towards +-historyLimit by bonus, slower the nearer it is.
+inline void addHistory(int16_t& entry, int bonus) {
+    entry = static_cast<int16_t>(entry + bonus - entry * std::abs(bonus) / historyLimit);
+}
+
+inline void updateQuiet(Thread& t, board::Color c, board::Move m, int bonus, const Continuations& cont) {
+    addHistory(t.history[c][m.From()][m.To()], bonus);
+    addHistory((*cont.one)[m.Piece()][m.To()], bonus);
+    addHistory((*cont.two)[m.Piece()][m.To()], bonus);
+}
+
+inline void updateCapture(Thread& t, board::Move m, int bonus) {
+    addHistory(t.captureHistory[m.Piece()][m.To()][m.Capture()], bonus);
+}
+
+}  // namespace search::game

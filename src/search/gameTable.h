@@ -1,0 +1,54 @@
+// The game search's transposition table: buckets of four entries in one cache line,
+// sized by the Hash option, kept from move to move. Each entry is two words written
+// whole; the first holds the key mixed with the second, so an entry torn by two
+// threads writing at once reads as another position's.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "board/move.h"
+
+namespace search::game {
+
+inline constexpr int BoundNone = 0;
+inline constexpr int BoundUpper = 1;
+inline constexpr int BoundLower = 2;
+inline constexpr int BoundExact = BoundUpper | BoundLower;
+
+inline constexpr int defaultHashMB = 16;
+inline constexpr int maxHashMB = 1024;
+
+// An entry as a probe hands it out. The move is kept in 16 bits (from, to and the
+// promotion) and matched against generated moves before it is played.
+struct TableEntry {
+    uint16_t move = 0;
+    int16_t score = 0;
+    int16_t eval = 0;
+    uint8_t depth = 0;
+    uint8_t bound = BoundNone;
+};
+
+// 16 bits that name a move among the moves of its position.
+inline uint16_t packMove(board::Move m) {
+    return m.IsEmpty() ? 0 : static_cast<uint16_t>(m.From() | m.To() << 6 | (m.Promotion() & 3) << 12 | 1u << 15);
+}
+inline bool matchesPacked(board::Move m, uint16_t packed) { return packed != 0 && packMove(m) == packed; }
+
+// Sets the size in megabytes (1..maxHashMB) and empties the table. Only while no search runs.
+void setHashSize(int megabytes);
+int hashSizeMB();
+// Empties the table ("ucinewgame", "Clear Hash"). Only while no search runs.
+void clearTable();
+// A new search begins: entries of earlier searches become the first to replace.
+void newSearchGeneration();
+
+bool probeTable(uint64_t key, TableEntry& entry);
+void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::Move move);
+// Per mille of a sample of entries written by the running search.
+int tableHashfull();
+// Brings the key's bucket towards the cache ahead of the probe.
+void prefetchTable(uint64_t key);
+
+}  // namespace search::game

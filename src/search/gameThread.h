@@ -1,0 +1,78 @@
+// What each thread of the game search owns: its board, its ordering tables, its
+// line of positions for repetitions, its principal variations and root moves.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+#include "search/limits.h"
+
+namespace search::game {
+
+inline constexpr int MaxGamePly = 128;
+// Keys of the game before the root that repetitions can reach (a hundred plies
+// since the last irreversible move, and some to spare).
+inline constexpr int MaxHistoryKeys = 160;
+
+inline constexpr int Infinite = 32001;
+inline constexpr int MateScore = 32000;
+inline constexpr int MateBound = MateScore - MaxGamePly;  // scores past it are mates
+inline constexpr int NoScore = 32002;
+
+using PieceTo = int16_t[7][64];
+
+struct PlyState {
+    board::Move move{};      // the move that led here from the ply before (0: none or null)
+    int staticEval = 0;
+    bool inCheck = false;
+    board::Move excluded{};  // unused so far; the move a singular test leaves out
+    // Continuation history of the move that led here, by the next move's piece and target.
+    PieceTo* continuation = nullptr;
+};
+
+struct RootMove {
+    board::Move move{};
+    int score = -Infinite;
+    int previousScore = -Infinite;
+    int averageScore = -Infinite;
+    int selDepth = 0;
+    uint8_t bound = 0;
+    int64_t nodes = 0;
+    board::Move pv[MaxGamePly]{};
+    int pvLength = 0;
+};
+
+struct Thread {
+    board::Board board;
+    int id = 0;
+    int rootPly = 0;  // board.Ply at the root
+    int selDepth = 0;
+    int completedDepth = 0;
+    int rootDepth = 0;
+    int nullMinPly = 0;  // null moves are verified below this ply
+
+    int16_t history[2][64][64];                  // butterfly: colour, from, to
+    int16_t captureHistory[7][64][7];            // piece, to, captured
+    PieceTo continuation[2][7][64];              // [in check? no: 0][previous piece][previous to]
+    board::Move killers[MaxGamePly + 4][2];
+    board::Move counters[7][64];
+
+    PlyState stack[MaxGamePly + 8];
+    board::Move pv[MaxGamePly + 2][MaxGamePly + 2];
+    int pvLength[MaxGamePly + 2];
+
+    // Repetition keys: the game's before the root, then one per ply of the line.
+    uint64_t keys[MaxHistoryKeys + MaxGamePly + 8];
+    int rootKeyIndex = 0;  // index of the root's own key
+
+    RootMove rootMoves[MaxMultiPV];
+    int rootMoveCount = 0;
+    int pvIndex = 0;  // the MultiPV line being searched
+
+    std::atomic<int64_t> nodes{0};  // published for the driver's counts
+
+    void clearTables();
+};
+
+}  // namespace search::game

@@ -1,0 +1,231 @@
+// The game search in process: mates, draws by the rules in the tree, several lines,
+// root moves, limits and helper threads.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/zobrist.h"
+#include "search/gameSearch.h"
+#include "search/gameTable.h"
+#include "search/searchThreads.h"
+#include "search/stop.h"
+#include "search_fixture.h"
+
+namespace {
+
+using searchtest::FromFEN;
+
+std::vector<search::SearchInfo>& infos() {
+    static std::vector<search::SearchInfo> lines;
+    return lines;
+}
+// The moves of each line are kept as text: the pointer lives only during the call.
+std::vector<std::vector<std::string>>& pvs() {
+    static std::vector<std::vector<std::string>> lines;
+    return lines;
+}
+void keep(const search::SearchInfo& info) {
+    infos().push_back(info);
+    std::vector<std::string> pv;
+    for (int i = 0; i < info.pvLength; ++i) pv.push_back(info.pv[i].MoveToString());
+    pvs().push_back(pv);
+}
+
+class GameSearchTest : public searchtest::SearchTest {
+protected:
+    void SetUp() override {
+        searchtest::SearchTest::SetUp();
+        search::game::setHashSize(4);
+        search::game::newGame();
+        search::prepareSearch();
+        infos().clear();
+        pvs().clear();
+    }
+
+    // Plays moves from fen and hands the game's keys to the search, as the front end does.
+    board::Board play(const std::string& fen, const std::vector<std::string>& moves) {
+        board::Board b = FromFEN(fen);
+        std::vector<uint64_t> keys{b.Hash};
+        for (const std::string& text : moves) {
+            const board::Move m = board::ParseMove(b, text);
+            EXPECT_FALSE(m.IsEmpty()) << text;
+            b.GeneratePseudoMoves(scratch);
+            b.MakeMove(m);
+            if (b.HalfmoveClock == 0) keys.clear();
+            keys.push_back(b.Hash);
+        }
+        b.unMakeInfoIndex = 0;
+        search::game::setGameKeys(keys.data(), static_cast<int>(keys.size()));
+        return b;
+    }
+
+    search::SearchResult run(board::Board& b, int depth, int lines = 1, const std::vector<std::string>& only = {}) {
+        search::SearchLimits limits;
+        limits.maxDepth = depth;
+        limits.multiPV = lines;
+        for (const std::string& text : only) limits.searchMoves.Push(board::ParseMove(b, text));
+        return search::game::RunGameSearch(b, limits, keep);
+    }
+
+    board::MoveList scratch;
+};
+
+TEST_F(GameSearchTest, FindsMatesAndKnowsTheEndOfTheGame) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int depth;
+        int mateMoves;         // of the last line: > 0 mates, < 0 is mated, 0 none
+        const char* bestmove;  // "" when any move will do, "0000" for none
+    };
+    const Case cases[] = {
+        {"back-rank mate in one", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 1, "d1d8"},
+        {"two rooks mate in two", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 6, 2, ""},
+        {"smothered mate", "6rk/6pp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 4, 1, "g5f7"},
+        {"mated in one", "k7/8/1K6/8/8/8/8/7R b - - 0 1", 5, -1, "a8b8"},
+        {"already mated", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, 0, "0000"},
+        {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 3, 0, "0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        board::Board b = play(c.fen, {});
+        const search::SearchResult result = run(b, c.depth);
+        ASSERT_FALSE(infos().empty());
+        const search::SearchInfo& last = infos().back();
+        if (std::string(c.bestmove) == "0000") {
+            EXPECT_FALSE(result.hasLegalMove);
+            EXPECT_EQ(last.pvLength, 0);
+            continue;
+        }
+        EXPECT_EQ(last.mateMoves, c.mateMoves);
+        if (*c.bestmove != '\0') {
+            EXPECT_EQ(result.bestMove.MoveToString(), c.bestmove);
+        }
+        EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
+    }
+    // Stalemate scores 0, mate below every static score.
+    board::Board stalemate = play("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {});
+    run(stalemate, 2);
+    EXPECT_EQ(infos().back().score, 0);
+}
+
+// The rules' draws inside the tree: a line that repeats the game's position a third
+// time, the fiftieth move, and material that cannot mate all score 0, where the
+// same move without that history is far ahead.
+TEST_F(GameSearchTest, DrawsByTheRulesInTheTree) {
+    const std::string bishops = "8/8/3k4/8/3BB3/8/8/3K4 b - - 0 1";
+    const std::vector<std::string> twice = {"d6e6", "d1e1", "e6d6", "e1d1", "d6e6", "d1e1", "e6d6"};
+    board::Board repeated = play(bishops, twice);
+    run(repeated, 6, 1, {"e1d1"});
+    EXPECT_EQ(infos().back().score, 0) << "e1d1 repeats the position a third time";
+
+    // The same position and move with only one earlier occurrence: no draw yet.
+    SetUp();
+    board::Board once = play(bishops, {"d6e6", "d1e1", "e6d6"});
+    run(once, 6, 1, {"e1d1"});
+    EXPECT_GT(infos().back().score, 300);
+
+    // Fifty moves: every quiet move of the queen ends the game.
+    SetUp();
+    board::Board fifty = play("8/8/8/3k4/8/8/8/3QK3 w - - 99 80", {});
+    run(fifty, 5, 1, {"d1d2"});
+    EXPECT_EQ(infos().back().score, 0);
+    SetUp();
+    board::Board fresh = play("8/8/8/3k4/8/8/8/3QK3 w - - 0 80", {});
+    run(fresh, 5, 1, {"d1d2"});
+    EXPECT_GT(infos().back().score, 500);
+
+    // A lone bishop cannot mate.
+    SetUp();
+    board::Board bishop = play("8/8/8/4k3/8/8/8/KB6 w - - 0 1", {});
+    run(bishop, 6);
+    EXPECT_EQ(infos().back().score, 0);
+}
+
+TEST_F(GameSearchTest, SeveralLinesAndChosenRootMoves) {
+    board::Board b = play("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {});
+    run(b, 6, 3);
+    std::vector<search::SearchInfo> last;
+    std::vector<std::vector<std::string>> lastPvs;
+    for (size_t i = 0; i < infos().size(); ++i)
+        if (infos()[i].depth == 6) {
+            last.push_back(infos()[i]);
+            lastPvs.push_back(pvs()[i]);
+        }
+    ASSERT_EQ(last.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(last[static_cast<size_t>(k)].multiPV, k + 1);
+        ASSERT_FALSE(lastPvs[static_cast<size_t>(k)].empty());
+        if (k > 0) {
+            EXPECT_GE(last[static_cast<size_t>(k - 1)].score, last[static_cast<size_t>(k)].score);
+            EXPECT_NE(lastPvs[static_cast<size_t>(k - 1)][0], lastPvs[static_cast<size_t>(k)][0]);
+        }
+    }
+    // Every line is legal move after legal move.
+    for (const auto& pv : pvs()) {
+        board::Board walk = b;
+        walk.unMakeInfoIndex = 0;
+        for (const std::string& text : pv) {
+            ASSERT_TRUE(searchtest::IsLegalText(walk, text)) << text;
+            walk.GeneratePseudoMoves(scratch);
+            walk.MakeMove(board::ParseMove(walk, text));
+        }
+    }
+
+    SetUp();
+    board::Board only = play("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {});
+    const search::SearchResult result = run(only, 5, 1, {"a2a3", "h2h4"});
+    const std::string move = result.bestMove.MoveToString();
+    EXPECT_TRUE(move == "a2a3" || move == "h2h4") << move;
+    for (const auto& pv : pvs()) EXPECT_TRUE(pv[0] == "a2a3" || pv[0] == "h2h4") << pv[0];
+}
+
+TEST_F(GameSearchTest, NodeLimitHoldsAndTheBoardComesBack) {
+    board::Board b = play("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {});
+    const board::Board before = b;
+    search::SearchLimits limits;
+    limits.nodes = 20000;
+    const search::SearchResult result = search::game::RunGameSearch(b, limits, keep);
+    // The node that reaches the limit may still try its illegal moves, no more.
+    EXPECT_LE(b.Nodes - before.Nodes, 20000 + board::MaxMoveList);
+    EXPECT_GT(result.completedDepth, 0);
+    EXPECT_EQ(b.Hash, before.Hash);
+    EXPECT_EQ(b.occupied, before.occupied);
+    EXPECT_EQ(b.unMakeInfoIndex, before.unMakeInfoIndex);
+    for (const auto& info : infos()) EXPECT_LE(info.nodes, 20000);
+}
+
+// Helper threads share the table: the search ends at its depth, its answer is legal,
+// and with a node limit all threads together stay within it.
+TEST_F(GameSearchTest, HelperThreadsShareTheWork) {
+    ASSERT_GE(search::setSearchThreads(3), 1);
+    board::Board b = play("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {});
+    search::SearchResult result = run(b, 9);
+    EXPECT_EQ(result.completedDepth, 9);
+    EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
+
+    search::prepareSearch();
+    search::SearchLimits limits;
+    limits.nodes = 50000;
+    infos().clear();
+    result = search::game::RunGameSearch(b, limits, keep);
+    EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
+    ASSERT_FALSE(infos().empty());
+    EXPECT_LE(infos().back().nodes, 50000);
+    search::setSearchThreads(1);
+}
+
+TEST_F(GameSearchTest, SameSearchSameNodes) {
+    board::generateZobristConstants(7);
+    board::Board first = play("r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq - 1 7", {});
+    run(first, 9);
+    const int64_t nodes = infos().back().nodes;
+    SetUp();
+    board::Board second = play("r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq - 1 7", {});
+    run(second, 9);
+    EXPECT_EQ(infos().back().nodes, nodes);
+    board::generateZobristConstants();
+}
+
+}  // namespace

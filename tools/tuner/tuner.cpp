@@ -1,0 +1,426 @@
+// The game evaluation's tuner: Texel's logistic fit of the evaluation to game results.
+//   kestrum_tuner --data positions.txt [--data more.txt] [--iterations N] [--threads T]
+//                 [--rate R] [--limit N] [--out src/evaluation/gameWeightValues.h]
+// Each data line is "FEN;R", R the game's result from White's side (1, 0.5 or 0).
+// Positions where a quiescence search over captures does not return the static score
+// are left out, and so are those an endgame rule scores (the weights play no part
+// there). The scaling constant K of the sigmoid is fitted first with the starting
+// weights, then Adam moves every weight at once over the whole set.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board.h"
+#include "board/init.h"
+#include "evaluation/gameEval.h"
+#include "evaluation/gameEvalTerms.h"
+
+namespace {
+
+using namespace evaluation::game;
+
+struct Entry {
+    uint16_t index;
+    int16_t coef;
+};
+
+// A position as the fit sees it: its coefficients, and the blend's factors.
+struct Position {
+    uint32_t first, count;  // its entries in the shared list
+    float mgFactor, egFactor;  // d score / d middlegame weight, per unit of coefficient
+    float result;
+    uint8_t material;  // pawns 1, minors 3, rooks 5, queens 9, both sides
+    bool whiteToMove;
+};
+
+struct Data {
+    std::vector<Entry> entries;
+    std::vector<Position> positions;
+    std::vector<Position> held;  // every tenth position: not fitted, only measured
+    long read = 0, noisy = 0, special = 0, bad = 0;
+};
+
+// Captures only, with the game evaluation standing pat.
+int quiesce(board::Board& b, int alpha, int beta, int depth) {
+    const int standPat = evaluation::evaluateForGame(b);
+    if (standPat >= beta || depth == 0) return standPat;
+    if (standPat > alpha) alpha = standPat;
+    board::MoveList moves;
+    b.GeneratePseudoCaptures(moves);
+    // The most valuable victim first.
+    std::sort(moves.List, moves.List + moves.Index,
+              [](board::Move x, board::Move y) { return x.Capture() > y.Capture(); });
+    const board::Color color = b.WhiteToMove;
+    for (int k = 0; k < moves.Index; ++k) {
+        const board::Move move = moves.List[k];
+        b.MakeMove(move);
+        if (!b.IsUnderAttack(b.KingSquare(color), color)) {
+            const int score = -quiesce(b, -beta, -alpha, depth - 1);
+            if (score > alpha) alpha = score;
+        }
+        b.UnMakeMove(move);
+        if (alpha >= beta) break;
+    }
+    return alpha;
+}
+
+bool readPosition(const std::string& line, Data& d) {
+    const size_t semicolon = line.rfind(';');
+    if (semicolon == std::string::npos) return false;
+    board::Board b{};
+    if (!b.ParseFEN(line.substr(0, semicolon)).empty()) return false;
+    const float result = std::strtof(line.c_str() + semicolon + 1, nullptr);
+    ++d.read;
+    const int standPat = evaluation::evaluateForGame(b);
+    if (b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove) || quiesce(b, -32000, 32000, 12) != standPat) {
+        ++d.noisy;
+        return true;
+    }
+    Trace t;
+    evaluate(b, t);
+    if (t.special) {
+        ++d.special;
+        return true;
+    }
+    Position p;
+    p.first = static_cast<uint32_t>(d.entries.size());
+    for (int i = 0; i < termCount; ++i)
+        if (t.coef[i]) d.entries.push_back({static_cast<uint16_t>(i), t.coef[i]});
+    p.count = static_cast<uint32_t>(d.entries.size()) - p.first;
+    p.mgFactor = t.phase / 256.0f * t.fade / 200.0f;
+    p.egFactor = (256 - t.phase) / 256.0f * t.scale / 64.0f * t.fade / 200.0f;
+    p.result = result;
+    int material = 0;
+    for (board::Color c : {board::White, board::Black})
+        material += board::PopCount(b.Bitboards[c][board::Pawn]) +
+                    3 * board::PopCount(b.Bitboards[c][board::Knight] | b.Bitboards[c][board::Bishop]) +
+                    5 * board::PopCount(b.Bitboards[c][board::Rook]) + 9 * board::PopCount(b.Bitboards[c][board::Queen]);
+    p.material = static_cast<uint8_t>(material < 255 ? material : 255);
+    p.whiteToMove = b.WhiteToMove == board::White;
+    d.positions.push_back(p);
+    return true;
+}
+
+Data load(const std::vector<std::string>& files, long limit, int threads) {
+    std::vector<std::string> lines;
+    for (const std::string& file : files) {
+        std::ifstream in(file);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            std::exit(2);
+        }
+        for (std::string line; std::getline(in, line) && (limit <= 0 || long(lines.size()) < limit);)
+            if (!line.empty()) lines.push_back(line);
+    }
+    std::vector<Data> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (size_t i = static_cast<size_t>(t); i < lines.size(); i += static_cast<size_t>(threads))
+                if (!readPosition(lines[i], parts[static_cast<size_t>(t)])) ++parts[static_cast<size_t>(t)].bad;
+        });
+    for (auto& th : pool) th.join();
+    Data all;
+    for (Data& p : parts) {
+        const uint32_t base = static_cast<uint32_t>(all.entries.size());
+        all.entries.insert(all.entries.end(), p.entries.begin(), p.entries.end());
+        for (size_t i = 0; i < p.positions.size(); ++i) {
+            Position q = p.positions[i];
+            q.first += base;
+            (i % 10 == 9 ? all.held : all.positions).push_back(q);
+        }
+        all.read += p.read;
+        all.noisy += p.noisy;
+        all.special += p.special;
+        all.bad += p.bad;
+    }
+    return all;
+}
+
+// Weights as floats: [2 * i] middlegame, [2 * i + 1] endgame.
+using Params = std::vector<double>;
+
+double score(const Data& d, const Position& p, const Params& w) {
+    double mg = 0, eg = 0;
+    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
+        const Entry e = d.entries[k];
+        mg += w[2 * e.index] * e.coef;
+        eg += w[2 * e.index + 1] * e.coef;
+    }
+    return mg * p.mgFactor + eg * p.egFactor;
+}
+
+double sigmoid(double k, double s) { return 1.0 / (1.0 + std::pow(10.0, -k * s / 400.0)); }
+
+// Mean squared error of the predicted result; with a gradient when asked.
+double loss(const Data& d, const Params& w, double k, int threads, Params* gradient, bool held = false) {
+    std::vector<double> sums(static_cast<size_t>(threads), 0.0);
+    std::vector<Params> grads(gradient ? static_cast<size_t>(threads) : 0, Params(w.size(), 0.0));
+    std::vector<std::thread> pool;
+    const std::vector<Position>& set = held ? d.held : d.positions;
+    const size_t n = set.size();
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            double sum = 0;
+            for (size_t i = n * static_cast<size_t>(t) / static_cast<size_t>(threads);
+                 i < n * static_cast<size_t>(t + 1) / static_cast<size_t>(threads); ++i) {
+                const Position& p = set[i];
+                const double s = sigmoid(k, score(d, p, w));
+                const double error = p.result - s;
+                sum += error * error;
+                if (gradient) {
+                    // d loss / d score, for one position.
+                    const double g = -2.0 * error * s * (1.0 - s) * k * std::log(10.0) / 400.0;
+                    Params& out = grads[static_cast<size_t>(t)];
+                    for (uint32_t j = p.first; j < p.first + p.count; ++j) {
+                        const Entry e = d.entries[j];
+                        out[2 * e.index] += g * e.coef * p.mgFactor;
+                        out[2 * e.index + 1] += g * e.coef * p.egFactor;
+                    }
+                }
+            }
+            sums[static_cast<size_t>(t)] = sum;
+        });
+    for (auto& th : pool) th.join();
+    double total = 0;
+    for (double s : sums) total += s;
+    if (gradient) {
+        gradient->assign(w.size(), 0.0);
+        for (const Params& g : grads)
+            for (size_t i = 0; i < w.size(); ++i) (*gradient)[i] += g[i] / static_cast<double>(n);
+    }
+    return total / static_cast<double>(n);
+}
+
+// The K that fits the starting weights best: a golden-section search.
+double fitK(const Data& d, const Params& w, int threads) {
+    double lo = 0.05, hi = 4.0;
+    const double r = (std::sqrt(5.0) - 1) / 2;
+    double a = hi - r * (hi - lo), b = lo + r * (hi - lo);
+    double fa = loss(d, w, a, threads, nullptr), fb = loss(d, w, b, threads, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        if (fa < fb) {
+            hi = b, b = a, fb = fa, a = hi - r * (hi - lo), fa = loss(d, w, a, threads, nullptr);
+        } else {
+            lo = a, a = b, fa = fb, b = lo + r * (hi - lo), fb = loss(d, w, b, threads, nullptr);
+        }
+    }
+    return (lo + hi) / 2;
+}
+
+bool writeWeights(const std::string& path, const Params& w, const std::string& note) {
+    std::ofstream out(path);
+    out << "// Written by the tuner (tools/tuner): the game evaluation's weights, middlegame and\n"
+           "// endgame pairs in the order of KESTRUM_GAME_TERMS.\n// "
+        << note
+        << "\n#pragma once\n\n#include \"evaluation/gameWeights.h\"\n\nnamespace evaluation::game {\n\n"
+           "// clang-format off\ninline constexpr Score weights[] = {\n";
+    for (const TermInfo& t : termInfo) {
+        out << "    // " << t.name << "\n";
+        for (int i = 0; i < t.size; i += 8) {
+            out << "   ";
+            for (int j = i; j < std::min(i + 8, t.size); ++j)
+                out << " S(" << std::lround(w[2 * (t.offset + j)]) << ", " << std::lround(w[2 * (t.offset + j) + 1])
+                    << "),";
+            out << "\n";
+        }
+    }
+    out << "};\n// clang-format on\n\n}  // namespace evaluation::game\n";
+    return static_cast<bool>(out);
+}
+
+// The win/draw/loss model: from the side to move's score s and the material m,
+// win = sigmoid((s - a) / b) and loss = sigmoid((-s - a) / b), with a and b linear
+// in m. Fitted by its log-likelihood of the games' results.
+struct WdlModel {
+    double p[4] = {150, 0, 80, 0};  // a = p0 + p1 * t, b = p2 + p3 * t, t = m / 78
+};
+
+// The log-loss of the three outcomes over a set, and its gradient.
+double wdlLoss(const Data& d, const std::vector<Position>& set, const Params& w, const WdlModel& m, double* grad) {
+    double sum = 0, g[4] = {0, 0, 0, 0};
+    for (const Position& p : set) {
+        const double white = score(d, p, w);
+        const double s = p.whiteToMove ? white : -white;
+        const double result = p.whiteToMove ? p.result : 1 - p.result;
+        const double t = p.material / 78.0;
+        const double a = m.p[0] + m.p[1] * t, b = std::max(1.0, m.p[2] + m.p[3] * t);
+        const double win = 1 / (1 + std::exp(-(s - a) / b)), loss = 1 / (1 + std::exp(-(-s - a) / b));
+        const double draw = std::max(1e-9, 1 - win - loss);
+        // d win / d a, d win / d b, and the same for the loss.
+        const double dwa = -win * (1 - win) / b, dwb = -win * (1 - win) * (s - a) / (b * b);
+        const double dla = -loss * (1 - loss) / b, dlb = -loss * (1 - loss) * (-s - a) / (b * b);
+        double da, db;
+        if (result > 0.75) sum -= std::log(std::max(1e-9, win)), da = -dwa / win, db = -dwb / win;
+        else if (result < 0.25) sum -= std::log(std::max(1e-9, loss)), da = -dla / loss, db = -dlb / loss;
+        else sum -= std::log(draw), da = (dwa + dla) / draw, db = (dwb + dlb) / draw;
+        g[0] += da, g[1] += da * t, g[2] += db, g[3] += db * t;
+    }
+    const double n = static_cast<double>(set.size());
+    if (grad)
+        for (int i = 0; i < 4; ++i) grad[i] = g[i] / n;
+    return sum / n;
+}
+
+// The log-loss of knowing only how often games are won, drawn and lost.
+double baseRateLoss(const std::vector<Position>& set) {
+    double counts[3] = {0, 0, 0};
+    for (const Position& p : set) {
+        const double r = p.whiteToMove ? p.result : 1 - p.result;
+        ++counts[r > 0.75 ? 0 : r < 0.25 ? 2 : 1];
+    }
+    double sum = 0;
+    const double n = static_cast<double>(set.size());
+    for (double c : counts)
+        if (c > 0) sum -= c * std::log(c / n);
+    return sum / n;
+}
+
+WdlModel fitWdl(const Data& d, const Params& w) {
+    WdlModel m;
+    double mo[4] = {}, ve[4] = {}, g[4];
+    for (int it = 1; it <= 800; ++it) {
+        wdlLoss(d, d.positions, w, m, g);
+        for (int i = 0; i < 4; ++i) {
+            mo[i] = 0.9 * mo[i] + 0.1 * g[i];
+            ve[i] = 0.999 * ve[i] + 0.001 * g[i] * g[i];
+            m.p[i] -= 2.0 * (mo[i] / (1 - std::pow(0.9, it))) / (std::sqrt(ve[i] / (1 - std::pow(0.999, it))) + 1e-9);
+        }
+    }
+    return m;
+}
+
+bool writeWdl(const std::string& path, const WdlModel& m, const std::string& note) {
+    std::ofstream out(path);
+    out << "// Written by the tuner (tools/tuner --wdl-out): the win/draw/loss model's constants.\n// " << note
+        << "\n#pragma once\n\nnamespace evaluation::game {\n\n"
+        << "// a = wdlA[0] + wdlA[1] * m / 78 and b = wdlB[0] + wdlB[1] * m / 78, m the material.\n"
+        << "inline constexpr double wdlA[2] = {" << m.p[0] << ", " << m.p[1] << "};\n"
+        << "inline constexpr double wdlB[2] = {" << m.p[2] << ", " << m.p[3] << "};\n"
+        << "\n}  // namespace evaluation::game\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> files;
+    std::string outPath, wdlPath;
+    int iterations = 500, threads = 2;
+    double rate = 0.5, lambda = 1e-8;
+    long limit = 0, minPositions = 2000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&] {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return std::string(argv[++i]);
+        };
+        if (arg == "--data") files.push_back(value());
+        else if (arg == "--out") outPath = value();
+        else if (arg == "--wdl-out") wdlPath = value();
+        else if (arg == "--iterations") iterations = std::stoi(value());
+        else if (arg == "--threads") threads = std::max(1, std::stoi(value()));
+        else if (arg == "--rate") rate = std::stod(value());
+        else if (arg == "--limit") limit = std::stol(value());
+        else if (arg == "--lambda") lambda = std::stod(value());
+        else if (arg == "--min-positions") minPositions = std::stol(value());
+        else {
+            std::fprintf(stderr,
+                         "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
+                         "[--rate R] [--lambda L] [--min-positions N] [--limit N] [--out FILE] [--wdl-out FILE]\n");
+            return 2;
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "kestrum_tuner: no --data file\n");
+        return 2;
+    }
+    board::InitBoard();
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const Data d = load(files, limit, threads);
+    std::printf("positions: %ld read, %zu quiet kept, %ld not quiet, %ld scored by endgame rules, %ld unreadable "
+                "(%.1f s)\n",
+                d.read, d.positions.size(), d.noisy, d.special, d.bad, seconds());
+    if (d.positions.empty()) return 1;
+
+    Params w(2 * termCount);
+    for (int i = 0; i < termCount; ++i) w[2 * i] = mgOf(weights[i]), w[2 * i + 1] = egOf(weights[i]);
+    const double k = fitK(d, w, threads);
+    const double before = loss(d, w, k, threads, nullptr), heldBefore = loss(d, w, k, threads, nullptr, true);
+    std::printf("K = %.4f, loss before %.6f (held-out positions %.6f)\n", k, before, heldBefore);
+    const Params initial = w;
+    // A weight that few positions use would learn their noise: it keeps its start.
+    std::vector<long> uses(termCount, 0);
+    for (const Position& p : d.positions)
+        for (uint32_t j = p.first; j < p.first + p.count; ++j) ++uses[d.entries[j].index];
+    std::vector<bool> frozen(termCount);
+    int frozenCount = 0;
+    for (int i = 0; i < termCount; ++i) frozenCount += (frozen[i] = uses[i] < minPositions);
+    std::printf("%d of %d weights used by fewer than %ld positions keep their start values\n", frozenCount,
+                int{termCount}, minPositions);
+
+    // Adam, the whole set each step.
+    Params m(w.size(), 0.0), v(w.size(), 0.0), g;
+    const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
+    double current = before;
+    for (int it = 1; it <= iterations; ++it) {
+        current = loss(d, w, k, threads, &g);
+        // A little pull towards the starting weights keeps those that few positions
+        // see from wandering off on their noise.
+        for (size_t i = 0; i < w.size(); ++i) g[i] = frozen[i / 2] ? 0 : g[i] + 2 * lambda * (w[i] - initial[i]);
+        for (size_t i = 0; i < w.size(); ++i) {
+            m[i] = beta1 * m[i] + (1 - beta1) * g[i];
+            v[i] = beta2 * v[i] + (1 - beta2) * g[i] * g[i];
+            const double mHat = m[i] / (1 - std::pow(beta1, it)), vHat = v[i] / (1 - std::pow(beta2, it));
+            w[i] -= rate * mHat / (std::sqrt(vHat) + epsilon);
+        }
+        if (it % 50 == 0 || it == iterations)
+            std::printf("iteration %d: loss %.6f, held-out %.6f (%.1f s)\n", it, current,
+                        loss(d, w, k, threads, nullptr, true), seconds());
+        std::fflush(stdout);
+    }
+    // The weights are written rounded: the loss after is of the rounded weights.
+    for (double& x : w) x = std::round(x);
+    const double after = loss(d, w, k, threads, nullptr), heldAfter = loss(d, w, k, threads, nullptr, true);
+    std::printf("loss before %.6f, after %.6f; held-out positions %.6f, after %.6f (K %.4f, %zu positions fitted, "
+                "%zu held out, %.1f s)\n",
+                before, after, heldBefore, heldAfter, k, d.positions.size(), d.held.size(), seconds());
+    if (!outPath.empty()) {
+        char note[200];
+        std::snprintf(note, sizeof note, "Fitted on %zu quiet positions of self-play: loss %.6f before, %.6f after, K %.4f.",
+                      d.positions.size(), before, after, k);
+        if (!writeWeights(outPath, w, note)) {
+            std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
+            return 1;
+        }
+        std::printf("weights written to %s\n", outPath.c_str());
+    }
+    if (!wdlPath.empty()) {
+        const WdlModel m = fitWdl(d, w);
+        const double fitted = wdlLoss(d, d.positions, w, m, nullptr), held = wdlLoss(d, d.held, w, m, nullptr);
+        std::printf("win/draw/loss model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f "
+                    "held out, against %.4f from the result frequencies alone (%.1f s)\n",
+                    m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, baseRateLoss(d.held), seconds());
+        char note[200];
+        std::snprintf(note, sizeof note, "Log-loss %.4f on held-out positions, against %.4f from the result frequencies alone.",
+                      held, baseRateLoss(d.held));
+        if (!writeWdl(wdlPath, m, note)) {
+            std::fprintf(stderr, "cannot write %s\n", wdlPath.c_str());
+            return 1;
+        }
+    }
+    return after < before ? 0 : 1;
+}
