@@ -7,9 +7,10 @@ const MAX_SAN_MOVES = 12
 
 export class AnalysisPanel {
     // onPlayLine(uciMoves) plays the moves of a line up to the clicked one.
-    constructor({ list, bar, onPlayLine }) {
+    constructor({ list, bar, wdl = null, onPlayLine }) {
         this.list = list
         this.bar = bar
+        this.wdlElement = wdl
         this.onPlayLine = onPlayLine
         this.fen = null
         this.lines = []
@@ -35,7 +36,9 @@ export class AnalysisPanel {
         const turn = fen.split(' ')[1]
         const score = whiteScore(info.score, turn)
         const san = toSan(fen, info.pv, chess960)
-        this.lines[info.multipv - 1] = { depth: info.depth, score, pv: info.pv.slice(0, san.length), san }
+        // The chances from White's side: win for White, draw, win for Black.
+        const wdl = info.wdl && (turn === 'w' ? info.wdl : { win: info.wdl.loss, draw: info.wdl.draw, loss: info.wdl.win })
+        this.lines[info.multipv - 1] = { depth: info.depth, score, wdl, pv: info.pv.slice(0, san.length), san }
         this.render()
         return score
     }
@@ -55,10 +58,11 @@ export class AnalysisPanel {
                 `<span class="line-moves">${moves}</span></li>`
         })
         this.list.innerHTML = rows.join('')
-        this.showBar(this.best?.score ?? null)
+        this.showBar(this.best?.score ?? null, this.best?.wdl ?? null)
     }
 
-    showBar(score) {
+    // `wdl` (per mille, White's side) where the engine gives it.
+    showBar(score, wdl = null) {
         const share = whiteShare(score)
         this.bar.style.setProperty('--white-share', `${(share * 100).toFixed(1)}%`)
         const label = this.bar.querySelector('.eval-number')
@@ -69,6 +73,16 @@ export class AnalysisPanel {
         }
         this.bar.setAttribute('aria-valuenow', String(Math.round(share * 100)))
         this.bar.setAttribute('aria-valuetext', score ? `Evaluation ${formatScore(score)}` : 'No evaluation')
+        if (this.wdlElement) {
+            this.wdlElement.hidden = !wdl
+            if (wdl) {
+                const percent = (n) => `${Math.round(n / 10)}%`
+                this.wdlElement.innerHTML = `<span class="wdl-white" style="flex:${wdl.win}">${percent(wdl.win)}</span>` +
+                    `<span class="wdl-draw" style="flex:${wdl.draw}">${percent(wdl.draw)}</span>` +
+                    `<span class="wdl-black" style="flex:${wdl.loss}">${percent(wdl.loss)}</span>`
+                this.wdlElement.title = `White wins ${percent(wdl.win)}, draw ${percent(wdl.draw)}, Black wins ${percent(wdl.loss)}`
+            }
+        }
     }
 }
 

@@ -15,6 +15,7 @@ export class Engine {
         this.onLine = onLine
         this.options = new Map() // what the page set, sent again after a restart
         this.spins = new Map() // the engine's spin options: name -> {min, max, default}
+        this.offered = new Set() // the names of every option the engine offers
         this.failed = null
         this.#reset()
     }
@@ -179,6 +180,8 @@ export class Engine {
             }
         }
         if (line.startsWith('option name ')) {
+            const name = /^option name (.+?) type /.exec(line)
+            if (name) this.offered.add(name[1])
             const match = /^option name (.+?) type spin default (-?\d+) min (-?\d+) max (-?\d+)/.exec(line)
             if (match) this.spins.set(match[1], { default: +match[2], min: +match[3], max: +match[4] })
             return
@@ -298,16 +301,23 @@ async function inlineWorker(workerUrl) {
 }
 
 // "info depth 12 seldepth 18 multipv 2 score cp -31 upperbound nodes ... pv e2e4 e7e5"
-// -> {depth, multipv, score: {cp} | {mate}, bound, nodes, pv: [...]}; null for
+// -> {depth, multipv, score: {cp} | {mate}, bound, nodes, wdl, pv: [...]}; null for
 // lines that carry no score (currmove, string, ...).
 export function parseInfo(line) {
     const tokens = line.split(/\s+/)
-    const info = { depth: 0, multipv: 1, score: null, bound: null, nodes: 0, pv: [] }
+    const info = { depth: 0, multipv: 1, score: null, bound: null, nodes: 0, wdl: null, pv: [] }
     for (let i = 1; i < tokens.length; i++) {
         switch (tokens[i]) {
             case 'depth': info.depth = parseInt(tokens[++i], 10); break
             case 'multipv': info.multipv = parseInt(tokens[++i], 10); break
             case 'nodes': info.nodes = parseInt(tokens[++i], 10); break
+            case 'wdl': {
+                // Per mille, for the side to move (UCI_ShowWDL).
+                const [win, draw, loss] = tokens.slice(i + 1, i + 4).map((t) => parseInt(t, 10))
+                if ([win, draw, loss].every(Number.isFinite)) info.wdl = { win, draw, loss }
+                i += 3
+                break
+            }
             case 'score': {
                 const kind = tokens[++i]
                 const value = parseInt(tokens[++i], 10)

@@ -37,7 +37,7 @@ const state = {
 
 const engine = new Engine(ENGINE_URL, { onFailure: (message) => engineFailed(message) })
 const board = new BoardView($('board'), { legalMoves, onMove: userMove })
-const analysis = new AnalysisPanel({ list: $('lines'), bar: $('eval-bar'), onPlayLine: playLine })
+const analysis = new AnalysisPanel({ list: $('lines'), bar: $('eval-bar'), wdl: $('wdl'), onPlayLine: playLine })
 const graph = new EvalGraph($('graph'), { onSelect: (ply) => goTo(state.game.mainLine()[ply]) })
 const clock = new Clock({ onTick: showClocks, onFlag: flagFell })
 
@@ -873,6 +873,8 @@ async function startEngine() {
     }
     $('engine-error').hidden = true
     state.engineReady = true
+    // Win, draw and loss chances beside the score, where the engine gives them.
+    if (engine.offered.has('UCI_ShowWDL')) engine.setOption('UCI_ShowWDL', 'true')
     const elo = engine.spins.get('UCI_Elo')
     if (elo) {
         const slider = $('level')

@@ -110,6 +110,11 @@ describe('the views at a laptop\'s and a phone\'s size', () => {
             await page.waitForTimeout(1000)
             await driver.button('Stop engine')
             assert.match(await page.locator('#eval-bar .eval-number').textContent(), /^(\d+\.\d|M\d+)$/)
+            // The engine gives win, draw and loss chances (UCI_ShowWDL): shown under the lines.
+            const chances = (await page.locator('#wdl span').allTextContents()).map((t) => parseInt(t, 10))
+            assert.equal(chances.length, 3)
+            const sum = chances.reduce((a, b) => a + b, 0)
+            assert.ok(sum >= 99 && sum <= 101, `chances ${chances.join(' ')} add up to 100%`)
             await page.evaluate(() => window.scrollTo(0, 0))
             await page.screenshot({ path: join(ARTIFACTS, `view-analysis-${size}.png`), fullPage: true })
             if (width < 1000) {
