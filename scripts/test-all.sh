@@ -111,8 +111,9 @@ KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/polyglot.test.js
 
 step "Web page: built on the WebAssembly engine above, played and analysed in headless chromium"
-# Served with and without cross-origin isolation and opened as a file; screenshots
-# in web/test-artifacts/.
+# Served with and without cross-origin isolation and opened as a file, two test files
+# at a time; the page's PGN reader and its Chess960 rules (against the WebAssembly
+# engine's perft) in Node. Screenshots of each view in web/test-artifacts/.
 (cd web && node build.mjs && npm test)
 
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"

@@ -1,15 +1,16 @@
 // The analysis panel: the engine's lines (depth, score from White's side, moves in
 // SAN that play on the board when clicked) and the evaluation bar.
-import { Chess } from 'chess.js'
+import { Position } from './rules.js'
 import { formatScore, whiteScore, whiteShare } from './score.js'
 
 const MAX_SAN_MOVES = 12
 
 export class AnalysisPanel {
     // onPlayLine(uciMoves) plays the moves of a line up to the clicked one.
-    constructor({ list, bar, onPlayLine }) {
+    constructor({ list, bar, wdl = null, onPlayLine }) {
         this.list = list
         this.bar = bar
+        this.wdlElement = wdl
         this.onPlayLine = onPlayLine
         this.fen = null
         this.lines = []
@@ -29,13 +30,15 @@ export class AnalysisPanel {
     }
 
     // An info line of a search of `fen`; returns the line's score from White's side.
-    update(fen, info) {
+    update(fen, info, chess960 = false) {
         if (fen !== this.fen) return null
         if (info.bound) return null // a bound only says the true score lies beyond it
         const turn = fen.split(' ')[1]
         const score = whiteScore(info.score, turn)
-        const san = toSan(fen, info.pv)
-        this.lines[info.multipv - 1] = { depth: info.depth, score, pv: info.pv.slice(0, san.length), san }
+        const san = toSan(fen, info.pv, chess960)
+        // The chances from White's side: win for White, draw, win for Black.
+        const wdl = info.wdl && (turn === 'w' ? info.wdl : { win: info.wdl.loss, draw: info.wdl.draw, loss: info.wdl.win })
+        this.lines[info.multipv - 1] = { depth: info.depth, score, wdl, pv: info.pv.slice(0, san.length), san }
         this.render()
         return score
     }
@@ -55,27 +58,43 @@ export class AnalysisPanel {
                 `<span class="line-moves">${moves}</span></li>`
         })
         this.list.innerHTML = rows.join('')
-        this.showBar(this.best?.score ?? null)
+        this.showBar(this.best?.score ?? null, this.best?.wdl ?? null)
     }
 
-    showBar(score) {
+    // `wdl` (per mille, White's side) where the engine gives it.
+    showBar(score, wdl = null) {
         const share = whiteShare(score)
         this.bar.style.setProperty('--white-share', `${(share * 100).toFixed(1)}%`)
+        const label = this.bar.querySelector('.eval-number')
+        if (label) {
+            // One decimal: the bar is narrow.
+            label.textContent = score ? ('cp' in score ? (Math.abs(score.cp) / 100).toFixed(1) : formatScore(score).replace(/^#-?/, 'M')) : ''
+            label.classList.toggle('black-ahead', share < 0.5)
+        }
         this.bar.setAttribute('aria-valuenow', String(Math.round(share * 100)))
         this.bar.setAttribute('aria-valuetext', score ? `Evaluation ${formatScore(score)}` : 'No evaluation')
+        if (this.wdlElement) {
+            this.wdlElement.hidden = !wdl
+            if (wdl) {
+                const percent = (n) => `${Math.round(n / 10)}%`
+                this.wdlElement.innerHTML = `<span class="wdl-white" style="flex:${wdl.win}">${percent(wdl.win)}</span>` +
+                    `<span class="wdl-draw" style="flex:${wdl.draw}">${percent(wdl.draw)}</span>` +
+                    `<span class="wdl-black" style="flex:${wdl.loss}">${percent(wdl.loss)}</span>`
+                this.wdlElement.title = `White wins ${percent(wdl.win)}, draw ${percent(wdl.draw)}, Black wins ${percent(wdl.loss)}`
+            }
+        }
     }
 }
 
 // The moves of a line in SAN; stops at the first that is not legal.
-export function toSan(fen, uciMoves) {
-    const chess = new Chess(fen)
+export function toSan(fen, uciMoves, chess960 = false) {
+    let position = new Position(fen, { chess960 })
     const san = []
-    for (const uci of uciMoves) {
-        try {
-            san.push(chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] }).san)
-        } catch {
-            break
-        }
+    for (const uci of uciMoves.slice(0, 16)) {
+        const move = position.find(uci)
+        if (!move) break
+        san.push(move.san)
+        position = position.after(move)
     }
     return san
 }

@@ -15,6 +15,7 @@ export class Engine {
         this.onLine = onLine
         this.options = new Map() // what the page set, sent again after a restart
         this.spins = new Map() // the engine's spin options: name -> {min, max, default}
+        this.offered = new Set() // the names of every option the engine offers
         this.failed = null
         this.#reset()
     }
@@ -28,13 +29,38 @@ export class Engine {
 
     async start() {
         this.failed = null
+        let compiling = null
         try {
-            this.worker = location.protocol === 'file:' ? await inlineWorker(this.workerUrl) : new Worker(this.workerUrl)
+            if (location.protocol === 'file:') {
+                this.worker = await inlineWorker(this.workerUrl)
+            } else {
+                // The .wasm is fetched and compiled here while the worker starts, and
+                // handed to it: a .wasm that cannot be fetched is known at once.
+                const url = new URL(this.workerUrl, location.href)
+                compiling = compileWasm(new URL('kestrum.wasm', url))
+                url.searchParams.set('module', 'posted')
+                this.worker = new Worker(url)
+            }
         } catch (error) {
             this.#fail(startMessage(error))
             throw new EngineFailure(this.failed)
         }
         const worker = this.worker
+        compiling?.then((module) => {
+            if (worker !== this.worker) return
+            try {
+                worker.postMessage(module)
+            } catch {
+                worker.postMessage({ compileWasm: true }) // a browser that cannot send a module
+            }
+        }, (error) => {
+            if (worker !== this.worker) return
+            if (error instanceof WebAssembly.CompileError && !error.fetched) {
+                worker.postMessage({ compileWasm: true })
+            } else {
+                this.#fail(`its WebAssembly file could not be loaded (${error.message})`)
+            }
+        })
         worker.onmessage = (event) => {
             if (worker !== this.worker) return
             for (const line of String(event.data).split('\n')) if (line.trim()) this.#receive(line.trim())
@@ -154,6 +180,8 @@ export class Engine {
             }
         }
         if (line.startsWith('option name ')) {
+            const name = /^option name (.+?) type /.exec(line)
+            if (name) this.offered.add(name[1])
             const match = /^option name (.+?) type spin default (-?\d+) min (-?\d+) max (-?\d+)/.exec(line)
             if (match) this.spins.set(match[1], { default: +match[2], min: +match[3], max: +match[4] })
             return
@@ -226,6 +254,26 @@ export class Engine {
     }
 }
 
+// Fetches and compiles the engine's .wasm; a fetch that fails or answers with an
+// error status rejects with the reason.
+async function compileWasm(url) {
+    let response
+    try {
+        response = await fetch(url, { credentials: 'same-origin' })
+    } catch (error) {
+        throw Object.assign(new Error(`${error.message}: ${url.pathname}`), { fetched: false })
+    }
+    if (!response.ok) throw Object.assign(new Error(`HTTP ${response.status} for ${url.pathname}`), { fetched: false })
+    const bytes = await response.arrayBuffer()
+    try {
+        return await WebAssembly.compile(bytes)
+    } catch (error) {
+        // Bytes that are not WebAssembly, or a policy that forbids compiling on the page.
+        if (!WebAssembly.validate(bytes)) throw Object.assign(new Error(`${url.pathname} is not WebAssembly`), { fetched: true })
+        throw error
+    }
+}
+
 function startMessage(error) {
     if (location.protocol === 'file:') {
         return `this browser does not start the engine from a page opened as a file (${error.message}); serve the folder over http instead`
@@ -253,16 +301,23 @@ async function inlineWorker(workerUrl) {
 }
 
 // "info depth 12 seldepth 18 multipv 2 score cp -31 upperbound nodes ... pv e2e4 e7e5"
-// -> {depth, multipv, score: {cp} | {mate}, bound, nodes, pv: [...]}; null for
+// -> {depth, multipv, score: {cp} | {mate}, bound, nodes, wdl, pv: [...]}; null for
 // lines that carry no score (currmove, string, ...).
 export function parseInfo(line) {
     const tokens = line.split(/\s+/)
-    const info = { depth: 0, multipv: 1, score: null, bound: null, nodes: 0, pv: [] }
+    const info = { depth: 0, multipv: 1, score: null, bound: null, nodes: 0, wdl: null, pv: [] }
     for (let i = 1; i < tokens.length; i++) {
         switch (tokens[i]) {
             case 'depth': info.depth = parseInt(tokens[++i], 10); break
             case 'multipv': info.multipv = parseInt(tokens[++i], 10); break
             case 'nodes': info.nodes = parseInt(tokens[++i], 10); break
+            case 'wdl': {
+                // Per mille, for the side to move (UCI_ShowWDL).
+                const [win, draw, loss] = tokens.slice(i + 1, i + 4).map((t) => parseInt(t, 10))
+                if ([win, draw, loss].every(Number.isFinite)) info.wdl = { win, draw, loss }
+                i += 3
+                break
+            }
             case 'score': {
                 const kind = tokens[++i]
                 const value = parseInt(tokens[++i], 10)

@@ -29,9 +29,11 @@ export class Driver {
         return this.status()
     }
 
+    // The whole board is brought into view first, so that the centres of two
+    // squares read one after the other stay right.
     async squareCenter(square) {
+        await this.page.locator('#board').scrollIntoViewIfNeeded()
         const rect = this.page.locator(`#board rect.square[data-square="${square}"]`)
-        await rect.scrollIntoViewIfNeeded()
         const box = await rect.boundingBox()
         assert.ok(box, `square ${square} on screen`)
         return { x: box.x + box.width / 2, y: box.y + box.height / 2 }
@@ -54,7 +56,7 @@ export class Driver {
     // A move by two clicks (or a drag); a promotion picks its piece in the board's
     // dialog. Returns once the move list shows the move and the pieces have landed.
     async move(from, to, promotion = null, { drag = false } = {}) {
-        const before = JSON.stringify(await this.moves())
+        const before = await this.#snapshot()
         if (drag) await this.drag(from, to)
         else {
             await this.click(from)
@@ -67,7 +69,7 @@ export class Driver {
     // A move by keyboard on the focused board (white at the bottom): arrows to a
     // square, Enter to take the piece there and Enter to put it down.
     async keyboardMove(from, to) {
-        const before = JSON.stringify(await this.moves())
+        const before = await this.#snapshot()
         await this.page.locator('#board svg').first().focus()
         const keys = this.page.keyboard
         for (let i = 0; i < 7; i++) {
@@ -88,10 +90,14 @@ export class Driver {
 
     // Until the move list differs from `before` (JSON of the SAN list) and the
     // pieces have landed.
+    // The move list as shown, with the current move marked: a move played in a
+    // variation changes it as well as one on the main line.
+    #snapshot() {
+        return this.page.evaluate(snapshot)
+    }
+
     async #movesChanged(before) {
-        await this.page.waitForFunction((old) =>
-            JSON.stringify([...document.querySelectorAll('#moves button.move')].map((b) => b.textContent)) !== old,
-        before, { timeout: 5000 })
+        await this.page.waitForFunction(`(${snapshot.toString()})() !== ${JSON.stringify(before)}`, null, { timeout: 5000 })
         await this.page.waitForTimeout(ANIMATION_MS)
     }
 
@@ -106,19 +112,30 @@ export class Driver {
     }
 
     async choosePromotion(piece) {
-        const button = this.page.locator(`#board rect.promotion-dialog-button[data-piece$="${piece}"]`)
+        const button = this.page.locator(`#board .promotion button[data-piece$="${piece}"]`)
         await button.waitFor({ timeout: 5000 })
         const box = await button.boundingBox()
         await this.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
     }
 
-    // The moves in the move list, in SAN.
+    // The moves of the main line in the move list, in SAN.
     moves() {
-        return this.page.locator('#moves button.move').allTextContents()
+        return this.page.locator('#moves li.row button.move .san').allTextContents()
+    }
+
+    // The moves of the variations, as their text reads: ["2… d6 3. d4", ...].
+    variations() {
+        return this.page.evaluate(() => [...document.querySelectorAll('#moves .variation')]
+            .map((v) => v.textContent.replace(/\s+/g, ' ').trim()))
+    }
+
+    // Clicks the move `san` of the main line (the `nth` such move, from 0).
+    async clickMove(san, nth = 0) {
+        await this.page.locator('#moves li.row button.move').filter({ has: this.page.locator('.san', { hasText: new RegExp(`^${san.replace(/[+]/g, '\\+')}$`) }) }).nth(nth).click()
     }
 
     async waitForPly(ply, timeout = 30000) {
-        await this.page.waitForFunction((n) => document.querySelectorAll('#moves button.move').length >= n, ply, { timeout })
+        await this.page.waitForFunction((n) => document.querySelectorAll('#moves li.row button.move').length >= n, ply, { timeout })
         return this.moves()
     }
 
@@ -181,6 +198,11 @@ export class Driver {
             moves: [...li.querySelectorAll('.pv-move')].map((b) => b.textContent.replace(/^\d+(\.|\u2026)\u2009/, '')),
         })))
     }
+}
+
+function snapshot() {
+    return JSON.stringify([...document.querySelectorAll('#moves button.move')]
+        .map((b) => b.textContent + (b.hasAttribute('aria-current') ? '*' : '')))
 }
 
 function sorted(object) {

@@ -130,7 +130,7 @@ for (const isolated of [true, false]) {
             await driver.button('Take back')
             chess.undo()
             chess.undo()
-            await page.waitForFunction((n) => document.querySelectorAll('#moves button.move').length === n, chess.history().length)
+            await page.waitForFunction((n) => document.querySelectorAll('#moves li.row button.move').length === n, chess.history().length)
             await driver.expectBoard(chess)
             assert.equal(await driver.status(), 'Your move')
             // One more move, by keyboard this time, and the engine answers it.
@@ -237,9 +237,11 @@ for (const isolated of [true, false]) {
             assert.deepEqual(moves.slice(2), played)
             for (const san of played) position.move(san)
             await driver.expectBoard(position)
-            // The graph scores every position of the game.
-            await driver.button('Evaluate game')
-            await page.waitForFunction(() => !document.getElementById('evaluate-game').disabled, null, { timeout: 20000 })
+            // The review scores every position of the game, for the graph too.
+            await page.locator('#review-limit').selectOption('depth 6')
+            await driver.button('Review game')
+            await page.waitForFunction(() => document.getElementById('review-start').textContent === 'Review game' &&
+                !document.getElementById('review-summary').hidden, null, { timeout: 30000 })
             assert.match(await page.locator('#graph svg').getAttribute('aria-label'), /^Evaluation graph of 4 plies, 5 evaluated/)
             assert.equal(await page.locator('#graph svg path.graph-line').count(), 1)
             // Stepping back and forward through the game by keyboard.
@@ -289,7 +291,8 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
         // The worker's script cannot be fetched the first time.
         let refused = 0
-        await context.route('**/engine/kestrum-worker.js', (route) => {
+        // The page starts the worker with a query (?module=posted).
+        await context.route('**/engine/kestrum-worker.js*', (route) => {
             if (refused++ === 0) route.fulfill({ status: 500, body: 'no' })
             else route.continue()
         })

@@ -1,0 +1,55 @@
+// The review's marks: a move is judged by how much it lowered the mover's winning
+// chances (a logistic curve of the score), not by raw centipawns, so that a pawn
+// lost in a won position weighs less than one lost in a level one.
+
+export const MARKS = {
+    best: { label: 'Best move', glyph: '' },
+    good: { label: 'Good move', glyph: '' },
+    inaccuracy: { label: 'Inaccuracy', glyph: '?!' },
+    mistake: { label: 'Mistake', glyph: '?' },
+    blunder: { label: 'Blunder', glyph: '??' },
+}
+
+// White's winning chances, -1..1, from a score of White's side.
+export function winChances(score) {
+    if (!score) return 0
+    if ('mate' in score) {
+        if (score.mate === 0) return score.winner === 'w' ? 1 : -1
+        return score.mate > 0 ? 1 : -1
+    }
+    return 2 / (1 + Math.exp(-0.00368208 * score.cp)) - 1
+}
+
+// The mark of a move by `color` from a position scored `before` to one scored
+// `after` (both White's side); `isBest` when it is the engine's own choice.
+export function classify(before, after, color, isBest) {
+    const sign = color === 'w' ? 1 : -1
+    const loss = Math.max(0, sign * (winChances(before) - winChances(after)))
+    let mark = 'good'
+    if (loss >= 0.3) mark = 'blunder'
+    else if (loss >= 0.2) mark = 'mistake'
+    else if (loss >= 0.1) mark = 'inaccuracy'
+    else if (isBest) mark = 'best'
+    return { mark, loss }
+}
+
+// Each side's accuracy, 0..100 (the mean over its moves of a curve of the winning
+// chances lost), and how many moves of each mark it made.
+export function accuracy(nodes) {
+    const totals = { w: [], b: [] }
+    const counts = { w: count(), b: count() }
+    for (let i = 1; i < nodes.length; i++) {
+        const node = nodes[i]
+        if (!node.review) continue
+        const color = node.move.color
+        const lost = 50 * node.review.loss // in percent of the winning chances
+        totals[color].push(Math.max(0, Math.min(100, 103.1668 * Math.exp(-0.04354 * lost) - 3.1669)))
+        counts[color][node.review.mark]++
+    }
+    const mean = (values) => (values.length ? values.reduce((a, b) => a + b, 0) / values.length : null)
+    return { accuracy: { w: mean(totals.w), b: mean(totals.b) }, counts }
+}
+
+function count() {
+    return { best: 0, good: 0, inaccuracy: 0, mistake: 0, blunder: 0 }
+}
