@@ -4,8 +4,9 @@
 // node.mjs): anything with post(line), terminate() and optionally hold(active),
 // whose owner calls the callbacks that the Engine sets on it (see its constructor).
 
+// The levels the engine offers, as its UCI_Elo option gives them (these until it has said).
 const MIN_ELO = 800;
-const MAX_ELO = 1700;
+const MAX_ELO = 2300;
 const MAX_DEPTH = 254;
 const MAX_LINES = 256;
 const MAX_MS = 2 ** 31 - 1;  // what setTimeout takes
@@ -398,7 +399,7 @@ export class Engine {
    * The engine's move: { bestmove, ponder, score, depth, pv }, the score, depth
    * and line being those of the move it plays.
    * options: fen, moves, and a limit: movetime (ms), depth, nodes, or a clock
-   * (wtime, btime, winc, binc, movestogo); elo (800..1700) plays at that level
+   * (wtime, btime, winc, binc, movestogo); elo (800..2300) plays at that level
    * instead of full strength; signal, timeout.
    */
   bestMove(options) {
@@ -410,7 +411,8 @@ export class Engine {
         ['movestogo', 1, 1000], ['movetime', 1, MAX_MS], ['depth', 1, MAX_DEPTH], ['nodes', 1, Number.MAX_SAFE_INTEGER]]) {
         if (checkInteger(key, options[key], min, max) !== undefined) go.push(key, options[key]);
       }
-      const elo = checkInteger('elo', options.elo, MIN_ELO, MAX_ELO);
+      const levels = this.options.find((option) => option.name === 'UCI_Elo');
+      const elo = checkInteger('elo', options.elo, levels?.min ?? MIN_ELO, levels?.max ?? MAX_ELO);
       const clock = options.wtime !== undefined || options.btime !== undefined;
       if (!clock && ['winc', 'binc', 'movestogo'].some((key) => options[key] !== undefined))
         fail('winc, binc and movestogo go with a clock: give wtime and btime too');

@@ -54,7 +54,7 @@ export interface BestMoveOptions extends Position, Clock, CallOptions {
   depth?: number;
   /** Node limit. */
   nodes?: number;
-  /** Play at this level, 800..1700 on the scale of Stockfish's UCI_Elo, instead of full strength. */
+  /** Play at this level, 800..2300 on the scale of Stockfish's UCI_Elo, instead of full strength. */
   elo?: number;
 }
 

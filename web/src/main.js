@@ -28,7 +28,7 @@ const state = {
     reviewing: false,
     engineReady: false,
     levelElo: 800,
-    fullElo: 1700,
+    fullElo: 2300,
     applied: { limit: null, elo: null, multipv: null, chess960: null },
     hint: null, // {node, from, to}
     deleted: null, // {parent, node, index}: the last deletion, for undo
