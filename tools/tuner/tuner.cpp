@@ -316,6 +316,7 @@ int main(int argc, char** argv) {
     int iterations = 500, threads = 2;
     double rate = 0.5, lambda = 1e-8;
     long limit = 0, minPositions = 2000;
+    std::vector<std::string> fixedTerms;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&] {
@@ -334,10 +335,11 @@ int main(int argc, char** argv) {
         else if (arg == "--limit") limit = std::stol(value());
         else if (arg == "--lambda") lambda = std::stod(value());
         else if (arg == "--min-positions") minPositions = std::stol(value());
+        else if (arg == "--fix") fixedTerms.push_back(value());
         else {
             std::fprintf(stderr,
                          "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
-                         "[--rate R] [--lambda L] [--min-positions N] [--limit N] [--out FILE] [--wdl-out FILE]\n");
+                         "[--rate R] [--lambda L] [--min-positions N] [--fix TERM] [--limit N] [--out FILE] [--wdl-out FILE]\n");
             return 2;
         }
     }
@@ -371,6 +373,20 @@ int main(int argc, char** argv) {
     for (int i = 0; i < termCount; ++i) frozenCount += (frozen[i] = uses[i] < minPositions);
     std::printf("%d of %d weights used by fewer than %ld positions keep their start values\n", frozenCount,
                 int{termCount}, minPositions);
+    // Terms named by --fix keep theirs too.
+    for (const std::string& name : fixedTerms) {
+        bool found = false;
+        for (const TermInfo& t : termInfo)
+            if (name == t.name) {
+                found = true;
+                for (int i = t.offset; i < t.offset + t.size; ++i) frozen[static_cast<size_t>(i)] = true;
+            }
+        if (!found) {
+            std::fprintf(stderr, "kestrum_tuner: no term %s\n", name.c_str());
+            return 2;
+        }
+        std::printf("%s keeps its start values\n", name.c_str());
+    }
 
     // Adam, the whole set each step.
     Params m(w.size(), 0.0), v(w.size(), 0.0), g;
