@@ -201,7 +201,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const board::Move previous = (ss - 1)->move;
     const board::Move counter = previous.IsEmpty() ? board::Move{} : t.counters[previous.Piece()][previous.To()];
     const Continuations cont{(ss - 1)->continuation, (ss - 2)->continuation};
-    scoreMoves(t, b, moves, scores, tableMove, ply, counter, cont);
+    MovePicker picker(t, b, moves, scores, tableMove, ply, counter, cont);
     if (root) {
         // The root's order is the last iteration's, best first.
         for (int i = 0; i < moves.Index; ++i) {
@@ -222,9 +222,18 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const int originalAlpha = alpha;
     bool skipQuiets = false;
 
-    for (int k = 0; k < moves.Index; ++k) {
-        const board::Move move = pickNext(moves, scores, k);
-        if (root && !isRootMove(t, move)) continue;
+    for (int rootIndex = 0;;) {
+        int k = 0;
+        board::Move move;
+        if (root) {
+            if (rootIndex >= moves.Index) break;
+            k = rootIndex;
+            move = pickNext(moves, scores, rootIndex++);
+            if (!isRootMove(t, move)) continue;
+        } else {
+            move = picker.next(k);
+            if (move.IsEmpty()) break;
+        }
         const bool quiet = isQuiet(move);
         const bool tableHit = matchesPacked(move, tableMove);
         const bool directCheck = checks.gives(move);
@@ -236,11 +245,13 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (quiet && !directCheck) {
                 if (moveCount >= (3 + depth * depth) / (2 - improving)) {
                     skipQuiets = true;
+                    picker.skipQuiets();
                     continue;
                 }
                 if (!inCheck && lmrDepth <= futilityDepth &&
                     ss->staticEval + futilityBase + futilityPerPly * lmrDepth <= alpha) {
                     skipQuiets = true;
+                    picker.skipQuiets();
                     continue;
                 }
                 if (lmrDepth <= seePruneDepth && !seeAtLeast(b, move, -seeQuietMargin * lmrDepth * lmrDepth)) continue;

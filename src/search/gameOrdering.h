@@ -31,35 +31,133 @@ inline int quietScore(const Thread& t, board::Color c, board::Move m, const Cont
     return t.history[c][m.From()][m.To()] + (*cont.one)[m.Piece()][m.To()] + (*cont.two)[m.Piece()][m.To()];
 }
 
-// Scores moves[first..] for ordering into scores.
-inline void scoreMoves(const Thread& t, const board::Board& b, board::MoveList& moves, int* scores, uint16_t tableMove,
-                       int ply, board::Move counter, const Continuations& cont) {
-    const board::Color c = b.WhiteToMove;
-    const board::Move* killers = t.killers[ply];
-    for (int i = 0; i < moves.Index; ++i) {
-        const board::Move m = moves.List[i];
-        int s;
-        if (matchesPacked(m, tableMove)) {
-            s = tableMoveScore;
-        } else if (m.Flag() == board::Promotion || m.Flag() == board::CapturePromotion) {
-            s = m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
-                                              : badCaptureScore - 1000 + seeValue[m.Promotion()];
-        } else if (m.Capture() != board::None || m.Flag() == board::EnpassantCapture) {
-            const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
-            const int tail = 8 * victim + t.captureHistory[m.Piece()][m.To()][m.Capture()] / 16;
-            s = (seeAtLeast(b, m, -50) ? goodCaptureScore : badCaptureScore) + tail;
-        } else if (m.SameMove(killers[0])) {
-            s = killerScore + 2;
-        } else if (m.SameMove(killers[1])) {
-            s = killerScore + 1;
-        } else if (m.SameMove(counter)) {
-            s = killerScore;
-        } else {
-            s = quietScore(t, c, m, cont);
-        }
-        scores[i] = s;
+// Hands out a node's moves in stages, so that a node cut off by its first moves
+// never scores the rest: the table move, good captures and queen promotions, the
+// killers and the counter move, the other quiet moves by history, then the losing
+// captures and underpromotions. scores[] of a handed-out move tells its stage.
+class MovePicker {
+public:
+    MovePicker(const Thread& t, const board::Board& b, board::MoveList& moves, int* scores, uint16_t tableMove,
+               int ply, board::Move counter, const Continuations& cont)
+        : t_(t), b_(b), moves_(moves), scores_(scores), tableMove_(tableMove), cont_(cont) {
+        refutations_[0] = t.killers[ply][0];
+        refutations_[1] = t.killers[ply][1];
+        refutations_[2] = counter;
+        // Captures and promotions to the front, quiet moves behind them.
+        int front = 0;
+        for (int i = 0; i < moves.Index; ++i)
+            if (!isQuietMove(moves.List[i])) std::swap(moves.List[i], moves.List[front++]);
+        quietStart_ = quietCursor_ = front;
     }
-}
+
+    // The next move, or an empty move when none is left; k is its index in the list.
+    board::Move next(int& k) {
+        for (;;) {
+            switch (stage_) {
+                case 0:
+                    ++stage_;
+                    if (tableMove_ == 0) break;
+                    for (int i = 0; i < moves_.Index; ++i)
+                        if (matchesPacked(moves_.List[i], tableMove_))
+                            return i < quietStart_ ? takeCapture(i, tableMoveScore, k) : takeQuiet(i, tableMoveScore, k);
+                    break;
+                case 1:
+                    for (int i = captureCursor_; i < quietStart_; ++i) scores_[i] = captureScore(moves_.List[i]);
+                    ++stage_;
+                    break;
+                case 2: {
+                    const int best = bestOf(captureCursor_, quietStart_);
+                    if (best >= 0 && scores_[best] >= goodCaptureScore) return takeCapture(best, scores_[best], k);
+                    ++stage_;
+                    break;
+                }
+                case 3:
+                    // Killers and the counter move, where they are quiet moves of this position.
+                    while (refutation_ < 3) {
+                        const board::Move m = refutations_[refutation_];
+                        const int score = killerScore + 2 - refutation_;
+                        ++refutation_;
+                        if (m.IsEmpty() || (refutation_ == 3 && (m.SameMove(refutations_[0]) || m.SameMove(refutations_[1]))))
+                            continue;
+                        for (int i = quietCursor_; i < moves_.Index; ++i)
+                            if (moves_.List[i].SameMove(m)) return takeQuiet(i, score, k);
+                    }
+                    ++stage_;
+                    break;
+                case 4:
+                    // Past late move pruning only checks are still searched: no need to sort.
+                    for (int i = quietCursor_; i < moves_.Index; ++i)
+                        scores_[i] = skipQuiets_ ? 0 : quietScore(t_, b_.WhiteToMove, moves_.List[i], cont_);
+                    ++stage_;
+                    break;
+                case 5: {
+                    const int best = skipQuiets_ ? (quietCursor_ < moves_.Index ? quietCursor_ : -1)
+                                                 : bestOf(quietCursor_, moves_.Index);
+                    if (best >= 0) return takeQuiet(best, scores_[best], k);
+                    ++stage_;
+                    break;
+                }
+                case 6: {
+                    const int best = bestOf(captureCursor_, quietStart_);
+                    if (best >= 0) return takeCapture(best, scores_[best], k);
+                    ++stage_;
+                    break;
+                }
+                default: return board::Move{};
+            }
+        }
+    }
+
+    // A picker that hands out nothing but what was asked: the quiet moves are never scored.
+    void skipQuiets() { skipQuiets_ = true; }
+
+private:
+    static bool isQuietMove(board::Move m) {
+        return m.Capture() == board::None && m.Flag() != board::EnpassantCapture && m.Flag() != board::Promotion;
+    }
+
+    int captureScore(board::Move m) const {
+        if (m.Flag() == board::Promotion || m.Flag() == board::CapturePromotion)
+            return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
+                                                 : badCaptureScore - 1000 + seeValue[m.Promotion()];
+        const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
+        const int tail = 8 * victim + t_.captureHistory[m.Piece()][m.To()][m.Capture()] / 16;
+        return (seeAtLeast(b_, m, -50) ? goodCaptureScore : badCaptureScore) + tail;
+    }
+
+    // The index of the best-scored move of [from, to), -1 if the range is empty.
+    int bestOf(int from, int to) const {
+        int best = from < to ? from : -1;
+        for (int i = from + 1; i < to; ++i)
+            if (scores_[i] > scores_[best]) best = i;
+        return best;
+    }
+
+    // Handed-out moves are swapped to the front of their part of the list.
+    board::Move takeAt(int i, int& cursor, int score, int& k) {
+        std::swap(moves_.List[i], moves_.List[cursor]);
+        std::swap(scores_[i], scores_[cursor]);
+        scores_[cursor] = score;
+        k = cursor++;
+        return moves_.List[k];
+    }
+    board::Move takeCapture(int i, int score, int& k) { return takeAt(i, captureCursor_, score, k); }
+    board::Move takeQuiet(int i, int score, int& k) { return takeAt(i, quietCursor_, score, k); }
+
+    const Thread& t_;
+    const board::Board& b_;
+    board::MoveList& moves_;
+    int* scores_;
+    uint16_t tableMove_;
+    const Continuations& cont_;
+    board::Move refutations_[3];
+    int quietStart_ = 0;
+    int captureCursor_ = 0;
+    int quietCursor_ = 0;
+    int stage_ = 0;
+    int refutation_ = 0;
+    bool skipQuiets_ = false;
+};
 
 // Brings the best-scored of moves k.. to k.
 inline board::Move pickNext(board::MoveList& moves, int* scores, int k) {

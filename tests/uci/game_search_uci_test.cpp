@@ -1,0 +1,96 @@
+// The standard dialect at full strength plays with the game search: what an
+// interface sees of it through the real binary.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/parsers.h"
+#include "engine_process.h"
+
+namespace {
+
+using uci_test::EngineProcess;
+
+using Lines = std::vector<std::string>;
+
+Lines searchLines(EngineProcess& engine, const std::string& position, const std::string& go) {
+    EXPECT_TRUE(engine.SendLine(position));
+    EXPECT_TRUE(engine.SendLine(go));
+    return engine.ReadUntil([](const std::string& line) { return line.rfind("bestmove", 0) == 0; });
+}
+
+std::string field(const std::string& line, const std::string& key) {
+    const auto words = board::SplitFields(line);
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == key) return std::string(words[i + 1]);
+    return "";
+}
+
+Lines infoLines(const Lines& lines) {
+    Lines infos;
+    for (const std::string& line : lines)
+        if (line.rfind("info depth", 0) == 0) infos.push_back(line);
+    return infos;
+}
+
+// A mate proven at two depths ends a clock search; an analysis search still goes as
+// deep as it is told.
+TEST(GameSearchUci, FoundMateEndsOnlyAClockSearch) {
+    EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
+    const std::string mateInOne = "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    Lines lines = searchLines(engine, mateInOne, "go wtime 600000 btime 600000 winc 10000 binc 10000");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove d1d8");
+    Lines infos = infoLines(lines);
+    ASSERT_GE(infos.size(), 2u);
+    EXPECT_EQ(field(infos.back(), "depth"), "2") << infos.back();
+    for (const std::string& info : infos) EXPECT_EQ(field(info, "mate"), "1") << info;
+
+    lines = searchLines(engine, mateInOne, "go depth 7");
+    infos = infoLines(lines);
+    ASSERT_EQ(infos.size(), 7u);
+    EXPECT_EQ(field(infos.back(), "depth"), "7");
+    EXPECT_EQ(lines.back(), "bestmove d1d8");
+}
+
+TEST(GameSearchUci, DepthLinesAndTheTable) {
+    EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
+    const std::string middlegame =
+        "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    // go depth N: N plies of the game search, one line each, every line complete.
+    ASSERT_TRUE(engine.SendLine("setoption name Hash value 1"));
+    Lines infos = infoLines(searchLines(engine, middlegame, "go depth 12"));
+    ASSERT_EQ(infos.size(), 12u);
+    for (size_t i = 0; i < infos.size(); ++i) {
+        EXPECT_EQ(field(infos[i], "depth"), std::to_string(i + 1));
+        EXPECT_GE(std::stoi(field(infos[i], "seldepth")), static_cast<int>(i + 1)) << infos[i];
+        EXPECT_NE(infos[i].find(" pv "), std::string::npos);
+    }
+    // A 1 MB table is well used by then; a cleared one starts again from nothing.
+    const int full = std::stoi(field(infos.back(), "hashfull"));
+    EXPECT_GT(full, 50);
+    EXPECT_LE(full, 1000);
+    ASSERT_TRUE(engine.SendLine("setoption name Clear Hash"));
+    infos = infoLines(searchLines(engine, middlegame, "go depth 1"));
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_LT(std::stoi(field(infos.back(), "hashfull")), 20);
+
+    // Three lines a depth, numbered, each with its own first move.
+    ASSERT_TRUE(engine.SendLine("setoption name MultiPV value 3"));
+    infos = infoLines(searchLines(engine, middlegame, "go depth 6"));
+    ASSERT_EQ(infos.size(), 18u);
+    for (size_t depth = 0; depth < 6; ++depth) {
+        std::vector<std::string> firsts;
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string& line = infos[depth * 3 + k];
+            EXPECT_EQ(field(line, "multipv"), std::to_string(k + 1)) << line;
+            firsts.push_back(field(line, "pv"));
+        }
+        EXPECT_NE(firsts[0], firsts[1]);
+        EXPECT_NE(firsts[1], firsts[2]);
+        EXPECT_NE(firsts[0], firsts[2]);
+    }
+}
+
+}  // namespace
