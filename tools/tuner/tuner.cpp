@@ -43,7 +43,10 @@ struct Position {
 struct Data {
     std::vector<Entry> entries;
     std::vector<Position> positions;
-    std::vector<Position> held;  // every tenth position: not fitted, only measured
+    // Every tenth block of 2000 lines (whole games, mostly): not fitted, only
+    // measured. Positions of one game share its result, so holding out single
+    // positions would measure the fit on games it has seen.
+    std::vector<Position> held;
     long read = 0, noisy = 0, special = 0, bad = 0;
 };
 
@@ -71,7 +74,7 @@ int quiesce(board::Board& b, int alpha, int beta, int depth) {
     return alpha;
 }
 
-bool readPosition(const std::string& line, Data& d) {
+bool readPosition(const std::string& line, bool heldOut, Data& d) {
     const size_t semicolon = line.rfind(';');
     if (semicolon == std::string::npos) return false;
     board::Board b{};
@@ -104,7 +107,7 @@ bool readPosition(const std::string& line, Data& d) {
                     5 * board::PopCount(b.Bitboards[c][board::Rook]) + 9 * board::PopCount(b.Bitboards[c][board::Queen]);
     p.material = static_cast<uint8_t>(material < 255 ? material : 255);
     p.whiteToMove = b.WhiteToMove == board::White;
-    d.positions.push_back(p);
+    (heldOut ? d.held : d.positions).push_back(p);
     return true;
 }
 
@@ -124,17 +127,21 @@ Data load(const std::vector<std::string>& files, long limit, int threads) {
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (size_t i = static_cast<size_t>(t); i < lines.size(); i += static_cast<size_t>(threads))
-                if (!readPosition(lines[i], parts[static_cast<size_t>(t)])) ++parts[static_cast<size_t>(t)].bad;
+                if (!readPosition(lines[i], i / 2000 % 10 == 9, parts[static_cast<size_t>(t)]))
+                    ++parts[static_cast<size_t>(t)].bad;
         });
     for (auto& th : pool) th.join();
     Data all;
     for (Data& p : parts) {
         const uint32_t base = static_cast<uint32_t>(all.entries.size());
         all.entries.insert(all.entries.end(), p.entries.begin(), p.entries.end());
-        for (size_t i = 0; i < p.positions.size(); ++i) {
-            Position q = p.positions[i];
+        for (Position q : p.positions) {
             q.first += base;
-            (i % 10 == 9 ? all.held : all.positions).push_back(q);
+            all.positions.push_back(q);
+        }
+        for (Position q : p.held) {
+            q.first += base;
+            all.held.push_back(q);
         }
         all.read += p.read;
         all.noisy += p.noisy;
