@@ -26,5 +26,5 @@ if (/^(import|export) /m.test(engine + node)) throw new Error('build.mjs: a modu
 writeFileSync(
   new URL('node.cjs', dist),
   `'use strict';\n// Made from engine.mjs and node.mjs by scripts/build.mjs: edit those.\n${engine}\n${node}\n` +
-    'module.exports = { Engine, KestrumError, parseInfo, startEngine };\n',
+    'module.exports = { Analysis, Engine, KestrumError, parseInfo, parseOption, startEngine };\n',
 );

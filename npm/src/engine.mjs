@@ -1,14 +1,17 @@
 // The engine handle: one Kestrum engine in a worker, raw UCI lines both ways, and a
-// few promises for what most programs want (a move, an analysis, stop, quit). The
-// worker itself comes from the caller (browser.mjs, node.mjs): anything with
-// post(line), terminate() and the three callbacks below.
+// few promises for what most programs want (a move, an analysis as it deepens, the
+// options, stop, quit). The worker itself comes from the caller (browser.mjs,
+// node.mjs): anything with post(line), terminate() and optionally hold(active),
+// whose owner calls the callbacks that the Engine sets on it (see its constructor).
 
 const MIN_ELO = 800;
 const MAX_ELO = 1700;
 const MAX_DEPTH = 254;
 const MAX_LINES = 256;
+const MAX_MS = 2 ** 31 - 1;  // what setTimeout takes
 const MOVE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
 const FEN_FIELD = [/^[pnbrqkPNBRQK1-8/]+$/, /^[wb]$/, /^(-|[KQkqA-Ha-h]+)$/, /^(-|[a-h][36])$/, /^\d+$/, /^\d+$/];
+const CALL_OPTIONS = ['signal', 'timeout'];
 
 export class KestrumError extends Error {
   constructor(message) {
@@ -58,9 +61,42 @@ function positionLine(options) {
 function checkOptions(options, allowed) {
   if (options === undefined) return {};
   if (options === null || typeof options !== 'object') fail('the options must be an object');
+  allowed = [...allowed, ...CALL_OPTIONS];
   for (const key of Object.keys(options))
     if (!allowed.includes(key)) fail(`unknown option "${key}" (expected one of: ${allowed.join(', ')})`);
+  checkInteger('timeout', options.timeout, 1, MAX_MS);
+  const { signal } = options;
+  if (signal !== undefined && (signal === null || typeof signal.aborted !== 'boolean' || typeof signal.addEventListener !== 'function'))
+    fail('signal must be an AbortSignal');
   return options;
+}
+
+// promise, or a rejection once options.signal aborts (with its reason) or
+// options.timeout ms pass; cancel() is called then, to end what was started.
+export function guard(promise, options, what, cancel = () => {}) {
+  const { signal, timeout } = options;
+  if (!signal && timeout === undefined) return promise;
+  return new Promise((resolve, reject) => {
+    let timer = null;
+    const settle = (finish, value) => {
+      clearTimeout(timer);
+      signal?.removeEventListener('abort', aborted);
+      finish(value);
+    };
+    const give = (reason) => {
+      settle(reject, reason);
+      try {
+        cancel();
+      } catch {
+        // Ending what ran is best effort: the engine may be gone already.
+      }
+    };
+    const aborted = () => give(signal.reason ?? new KestrumError(`${what} was aborted`));
+    if (signal?.aborted) return aborted();
+    signal?.addEventListener('abort', aborted, { once: true });
+    if (timeout !== undefined) timer = setTimeout(() => give(new KestrumError(`${what} took longer than ${timeout} ms`)), timeout);
+    promise.then((value) => settle(resolve, value), (error) => settle(reject, error));
+  });
 }
 
 // "info ... score cp 31 ... pv e2e4 e7e5" as an object; null for other lines.
@@ -85,25 +121,149 @@ export function parseInfo(line) {
   return info;
 }
 
+// "option name Move Overhead type spin default 50 min 0 max 5000" as an object.
+export function parseOption(line) {
+  const match = /^option name (.+?) type (check|spin|combo|string|button)(?: (.*))?$/.exec(line);
+  if (!match) return null;
+  const option = { name: match[1], type: match[2] };
+  const rest = match[3] ?? '';
+  const field = (key) => new RegExp(`(?:^| )${key} (.*?)(?= (?:default|min|max|var) |$)`).exec(rest)?.[1];
+  const given = field('default');
+  if (option.type === 'check') option.default = given === 'true';
+  else if (option.type === 'spin') Object.assign(option, { default: Number(given), min: Number(field('min')), max: Number(field('max')) });
+  else if (option.type !== 'button') option.default = given === '<empty>' ? '' : given ?? '';
+  if (option.type === 'combo') option.vars = [...rest.matchAll(/(?:^| )var (.*?)(?= var |$)/g)].map((m) => m[1]);
+  return option;
+}
+
+// The setoption line for one option offered, or a KestrumError saying what was wrong.
+function optionLine(offered, name, value) {
+  const option = offered.find((o) => o.name.toLowerCase() === name.toLowerCase());
+  if (!option) fail(`the engine has no option "${name}" (it offers: ${offered.map((o) => o.name).join(', ')})`);
+  const { type } = option;
+  if (type === 'check' && typeof value !== 'boolean') fail(`${option.name} takes true or false, not ${JSON.stringify(value)}`);
+  if (type === 'spin') checkInteger(option.name, value, option.min, option.max);
+  if (type === 'combo' && !option.vars.includes(value))
+    fail(`${option.name} takes one of ${option.vars.map((v) => JSON.stringify(v)).join(', ')}, not ${JSON.stringify(value)}`);
+  if (type === 'string' && (typeof value !== 'string' || /[\r\n]/.test(value)))
+    fail(`${option.name} takes a string of one line, not ${JSON.stringify(value)}`);
+  if (type === 'button') {
+    if (value !== true) fail(`${option.name} is a button: set it to true to press it`);
+    return [option.name, `setoption name ${option.name}`];
+  }
+  return [option.name, `setoption name ${option.name} value ${value}`];
+}
+
+// What a search printed: its bestmove line and, for each line number (multipv), the
+// deepest report, exact scores before bounds.
+function readSearch(lines) {
+  const last = lines[lines.length - 1].split(' ');
+  const infos = lines.map(parseInfo).filter((info) => info && info.score);
+  const best = new Map();
+  for (const info of infos) {
+    const seen = best.get(info.multipv);
+    if (!seen || info.depth > seen.depth || (info.depth === seen.depth && (!info.score.bound || seen.score.bound)))
+      best.set(info.multipv, info);
+  }
+  const sorted = [...best.values()].sort((a, b) => a.multipv - b.multipv);
+  return {
+    bestmove: last[1] ?? '0000',
+    ponder: last[2] === 'ponder' ? last[3] : null,
+    infos,
+    lines: sorted.map(({ multipv, depth, score, pv }) => ({ multipv, depth, score, pv })),
+  };
+}
+
+/**
+ * A search whose reports come as they are made: iterate it with for await (a
+ * loop left early stops the search), or pass onInfo. done resolves when it ends.
+ */
+export class Analysis {
+  constructor() {
+    this.queue = [];
+    this.pulls = [];
+    this.ended = false;
+    this.failure = null;
+    this.stopSearch = () => Promise.resolve(null);
+    this.done = new Promise((resolve, reject) => {
+      this.resolveDone = resolve;
+      this.rejectDone = reject;
+    });
+    // Nobody need wait on done: its failure also reaches the loop, if any.
+    this.done.catch(() => {});
+  }
+
+  push(info) {
+    if (this.ended) return;
+    const pull = this.pulls.shift();
+    if (pull) pull.resolve({ value: info, done: false });
+    else this.queue.push(info);
+  }
+
+  finish(error, result) {
+    if (this.ended) return;
+    this.ended = true;
+    this.failure = error;
+    for (const pull of this.pulls.splice(0)) error ? pull.reject(error) : pull.resolve({ value: undefined, done: true });
+    if (error) this.rejectDone(error);
+    else this.resolveDone(result);
+  }
+
+  /** Stops the search; resolves as done does. */
+  stop() {
+    if (!this.ended) this.stopSearch().catch(() => {});
+    return this.done;
+  }
+
+  [Symbol.asyncIterator]() {
+    return {
+      next: () => {
+        if (this.queue.length) return Promise.resolve({ value: this.queue.shift(), done: false });
+        if (this.ended) return this.failure ? Promise.reject(this.failure) : Promise.resolve({ value: undefined, done: true });
+        return new Promise((resolve, reject) => this.pulls.push({ resolve, reject }));
+      },
+      return: async () => {
+        await this.stop().catch(() => {});
+        return { value: undefined, done: true };
+      },
+    };
+  }
+}
+
 export class Engine {
-  // transport: { post(line), terminate() } whose owner calls onMessage(line),
-  // onCrash(error) and onExit(code).
+  // transport: { post(line), terminate(), hold?(active) }, whose owner calls
+  // onMessage(line), onExit(code), onCrash(error) (the worker died) and
+  // onFail(error) (it could not start: a KestrumError saying why).
   constructor(transport) {
     this.transport = transport;
     this.lineListeners = new Set();
     this.errorListeners = new Set();
-    this.waiters = new Set();  // { test(line), resolve, reject }
-    this.searching = null;     // the promise helper's search, while it runs
+    this.waiters = new Set();  // { test(line), reject }
     this.failure = null;       // why the engine can no longer be used
     this.queue = Promise.resolve();
+    this.searchRunning = false;
+    this.held = false;
+    /** The options the engine offers, read from its answer to "uci". */
+    this.options = [];
     transport.onMessage = (line) => this.receive(line);
     transport.onCrash = (error) =>
       this.end(new KestrumError(`the engine's worker crashed: ${error && error.message ? error.message : error}`), true);
+    transport.onFail = (error) => this.end(error, false);
     transport.onExit = (code) => this.end(new KestrumError(`the engine has quit (exit code ${code})`), false);
   }
 
   receive(line) {
-    for (const listener of this.lineListeners) listener(line);
+    for (const listener of this.lineListeners) {
+      try {
+        listener(line);
+      } catch (error) {
+        // The caller's own fault, reported as theirs: the calls waiting on this
+        // line must still see it.
+        queueMicrotask(() => {
+          throw error;
+        });
+      }
+    }
     for (const waiter of [...this.waiters]) waiter.test(line);
   }
 
@@ -112,26 +272,40 @@ export class Engine {
     this.failure = error;
     for (const waiter of [...this.waiters]) waiter.reject(error);
     this.waiters.clear();
+    this.holdWhileBusy();
     if (crashed) for (const listener of this.errorListeners) listener(error);
   }
 
-  // Resolves with the first line that until(line, lines) accepts; lines holds every
-  // line seen meanwhile.
-  waitFor(until) {
+  // In Node the worker keeps the process alive only while something waits on it
+  // (a call, a line listener): a script that never calls quit() still ends.
+  holdWhileBusy() {
+    const busy = !this.failure && (this.waiters.size > 0 || this.lineListeners.size > 0);
+    if (busy === this.held) return;
+    this.held = busy;
+    this.transport.hold?.(busy);
+  }
+
+  // Sends lines, then resolves with the lines seen up to the first that until(line)
+  // accepts (that one included). Rejects at once if the engine has ended.
+  request(lines, until) {
     if (this.failure) return Promise.reject(this.failure);
-    return new Promise((resolve, reject) => {
-      const lines = [];
+    const answer = new Promise((resolve, reject) => {
+      const seen = [];
       const waiter = {
         test: (line) => {
-          lines.push(line);
-          if (!until(line, lines)) return;
+          seen.push(line);
+          if (!until(line)) return;
           this.waiters.delete(waiter);
-          resolve(lines);
+          this.holdWhileBusy();
+          resolve(seen);
         },
         reject,
       };
       this.waiters.add(waiter);
+      this.holdWhileBusy();
     });
+    for (const line of lines) this.transport.post(line);
+    return answer;
   }
 
   /** Sends one raw UCI line to the engine. */
@@ -146,7 +320,11 @@ export class Engine {
   onLine(listener) {
     if (typeof listener !== 'function') fail('onLine takes a function');
     this.lineListeners.add(listener);
-    return () => this.lineListeners.delete(listener);
+    this.holdWhileBusy();
+    return () => {
+      this.lineListeners.delete(listener);
+      this.holdWhileBusy();
+    };
   }
 
   /** Calls listener once if the engine's worker crashes; returns a function that stops it. */
@@ -164,86 +342,97 @@ export class Engine {
   }
 
   async handshake() {
-    const answer = this.waitFor((line) => line === 'uciok');
-    this.send('uci');
-    await answer;
-    await this.ready();
+    const lines = await this.request(['uci'], (line) => line === 'uciok');
+    this.options = lines.map(parseOption).filter(Boolean);
+    await this.request(['isready'], (line) => line === 'readyok');
   }
 
-  /** Resolves once the engine answers "isready". */
-  ready() {
-    const answer = this.waitFor((line) => line === 'readyok');
+  /** Resolves once the engine answers "isready". options: signal, timeout. */
+  ready(options) {
     try {
-      this.send('isready');
+      options = checkOptions(options, []);
+      return guard(this.request(['isready'], (line) => line === 'readyok'), options, 'ready').then(() => undefined);
     } catch (error) {
       return Promise.reject(error);
     }
-    return answer.then(() => undefined);
   }
 
-  // Sets up the position and options of a search, then runs "go ..." to its bestmove.
-  search(options, goLine, setup) {
-    return this.serial(async () => {
+  // Sends setup lines and waits for "readyok": the engine names a refused position
+  // or option in an "info string" line before it, which is thrown here.
+  async setUp(lines) {
+    const answer = await this.request([...lines, 'isready'], (line) => line === 'readyok');
+    const problems = answer.filter((line) => line.startsWith('info string ')).map((line) => line.slice(12));
+    if (problems.length) fail(problems.join('; '));
+  }
+
+  // Sets up a position and options, then runs "go ..." to its bestmove: the lines
+  // it printed. A search given up by its caller (signal, timeout) is stopped, and
+  // the next call waits for its bestmove.
+  search(options, setup, goLine, what, onLine) {
+    let stopIt = () => {};
+    let givenUp = false;
+    const run = this.serial(async () => {
       if (this.failure) throw this.failure;
-      const position = positionLine(options);
-      // The engine names a refused position or option in an "info string" line.
-      const problems = [];
-      const listening = this.onLine((line) => {
-        if (line.startsWith('info string ')) problems.push(line.slice(12));
-      });
-      try {
-        for (const line of setup) this.send(line);
-        this.send(position);
-        await this.ready();
-      } finally {
-        listening();
-      }
-      if (problems.length) fail(problems.join('; '));
-      const done = this.waitFor((line) => line.startsWith('bestmove'));
-      this.searching = done;
-      this.send(goLine);
+      if (givenUp || options.signal?.aborted) fail(`${what} was given up before it began`);
+      await this.setUp([...setup, positionLine(options)]);
+      if (givenUp) fail(`${what} was given up before it began`);
+      const unlisten = onLine ? this.onLine(onLine) : () => {};
+      const done = this.request([goLine], (line) => line.startsWith('bestmove'));
+      this.searchRunning = true;
+      stopIt = () => this.transport.post('stop');
       try {
         return await done;
       } finally {
-        this.searching = null;
+        stopIt = () => {};
+        this.searchRunning = false;
+        unlisten();
       }
+    });
+    return guard(run, options, what, () => {
+      givenUp = true;
+      stopIt();
     });
   }
 
   /**
-   * The engine's move: { bestmove, ponder, score, depth, pv }.
-   * options: fen, moves, and at least one limit: movetime (ms), depth, nodes;
-   * elo (800..1700) plays at that level instead of full strength.
+   * The engine's move: { bestmove, ponder, score, depth, pv }, the score, depth
+   * and line being those of the move it plays.
+   * options: fen, moves, and a limit: movetime (ms), depth, nodes, or a clock
+   * (wtime, btime, winc, binc, movestogo); elo (800..1700) plays at that level
+   * instead of full strength; signal, timeout.
    */
   bestMove(options) {
     try {
-      options = checkOptions(options, ['fen', 'moves', 'movetime', 'depth', 'nodes', 'elo']);
-      const movetime = checkInteger('movetime', options.movetime, 1, 86400000);
-      const depth = checkInteger('depth', options.depth, 1, MAX_DEPTH);
-      const nodes = checkInteger('nodes', options.nodes, 1, Number.MAX_SAFE_INTEGER);
-      const elo = checkInteger('elo', options.elo, MIN_ELO, MAX_ELO);
-      if (movetime === undefined && depth === undefined && nodes === undefined)
-        fail('bestMove needs a limit: movetime (ms), depth or nodes');
-      positionLine(options);
+      options = checkOptions(options, ['fen', 'moves', 'movetime', 'depth', 'nodes', 'elo',
+        'wtime', 'btime', 'winc', 'binc', 'movestogo']);
       const go = ['go'];
-      if (movetime !== undefined) go.push('movetime', movetime);
-      if (depth !== undefined) go.push('depth', depth);
-      if (nodes !== undefined) go.push('nodes', nodes);
+      for (const [key, min, max] of [['wtime', 0, MAX_MS], ['btime', 0, MAX_MS], ['winc', 0, MAX_MS], ['binc', 0, MAX_MS],
+        ['movestogo', 1, 1000], ['movetime', 1, MAX_MS], ['depth', 1, MAX_DEPTH], ['nodes', 1, Number.MAX_SAFE_INTEGER]]) {
+        if (checkInteger(key, options[key], min, max) !== undefined) go.push(key, options[key]);
+      }
+      const elo = checkInteger('elo', options.elo, MIN_ELO, MAX_ELO);
+      const clock = options.wtime !== undefined || options.btime !== undefined;
+      if (!clock && ['winc', 'binc', 'movestogo'].some((key) => options[key] !== undefined))
+        fail('winc, binc and movestogo go with a clock: give wtime and btime too');
+      if (!clock && options.movetime === undefined && options.depth === undefined && options.nodes === undefined)
+        fail('bestMove needs a limit: movetime (ms), depth, nodes, or a clock (wtime, btime)');
+      positionLine(options);
       const setup = [
         'setoption name MultiPV value 1',
         `setoption name UCI_LimitStrength value ${elo !== undefined}`,
         ...(elo !== undefined ? [`setoption name UCI_Elo value ${elo}`] : []),
       ];
-      return this.search(options, go.join(' '), setup).then((lines) => {
-        const last = lines[lines.length - 1].split(' ');
-        const infos = lines.map(parseInfo).filter((info) => info && info.multipv === 1);
-        const info = infos[infos.length - 1] || null;
+      return this.search(options, setup, go.join(' '), 'bestMove').then((lines) => {
+        const { bestmove, ponder, infos } = readSearch(lines);
+        // The last report of the line played: an exact score if there is one.
+        const own = infos.filter((info) => info.pv[0] === bestmove);
+        const info = own.filter((i) => !i.score.bound).pop() ?? own.pop() ?? null;
         return {
-          bestmove: last[1],
-          ponder: last[2] === 'ponder' ? last[3] : null,
+          bestmove,
+          ponder,
           score: info ? info.score : null,
           depth: info ? info.depth : 0,
-          pv: info ? info.pv : [],
+          pv: info ? info.pv : bestmove === '0000' ? [] : [bestmove, ...(ponder ? [ponder] : [])],
         };
       });
     } catch (error) {
@@ -254,7 +443,7 @@ export class Engine {
   /**
    * The best lines of a position, searched to a depth: an array of
    * { multipv, depth, score, pv } from the best line down.
-   * options: fen, moves, depth (required), lines (1..256, default 1).
+   * options: fen, moves, depth (required), lines (1..256, default 1), signal, timeout.
    */
   analyse(options) {
     try {
@@ -264,44 +453,104 @@ export class Engine {
       const lines = checkInteger('lines', options.lines, 1, MAX_LINES) ?? 1;
       positionLine(options);
       const setup = ['setoption name UCI_LimitStrength value false', `setoption name MultiPV value ${lines}`];
-      return this.search(options, `go depth ${depth}`, setup).then((output) => {
-        // The last depth each line reached, bound-free scores first.
-        const best = new Map();
-        for (const info of output.map(parseInfo)) {
-          if (!info || info.score === null || info.score.bound) continue;
-          const seen = best.get(info.multipv);
-          if (!seen || info.depth >= seen.depth) best.set(info.multipv, info);
-        }
-        return [...best.values()]
-          .sort((a, b) => a.multipv - b.multipv)
-          .map(({ multipv, depth, score, pv }) => ({ multipv, depth, score, pv }));
-      });
+      return this.search(options, setup, `go depth ${depth}`, 'analyse').then((output) => readSearch(output).lines);
     } catch (error) {
       return Promise.reject(error);
     }
   }
 
-  /** Stops the running search; resolves with its "bestmove" line, or null when none ran. */
-  stop() {
-    const answer = this.waitFor((line) => line === 'readyok');
+  /**
+   * A search whose reports (Info) come as the engine makes them, the way an
+   * analysis board shows it deepening: until stop() with no limit ("go infinite"),
+   * else to the first limit (depth, movetime, nodes). Returns an Analysis at once:
+   * iterate it with for await, or pass onInfo; its done resolves with
+   * { bestmove, ponder, lines }. options: fen, moves, lines (1..256), onInfo,
+   * signal, timeout.
+   */
+  analysis(options) {
+    const analysis = new Analysis();
     try {
-      this.send('stop');
-      this.send('isready');
+      options = checkOptions(options, ['fen', 'moves', 'lines', 'depth', 'movetime', 'nodes', 'onInfo']);
+      const go = ['go'];
+      for (const [key, max] of [['depth', MAX_DEPTH], ['movetime', MAX_MS], ['nodes', Number.MAX_SAFE_INTEGER]])
+        if (checkInteger(key, options[key], 1, max) !== undefined) go.push(key, options[key]);
+      if (go.length === 1) go.push('infinite');
+      const lines = checkInteger('lines', options.lines, 1, MAX_LINES) ?? 1;
+      const { onInfo } = options;
+      if (onInfo !== undefined && typeof onInfo !== 'function') fail('onInfo must be a function');
+      positionLine(options);
+      const setup = ['setoption name UCI_LimitStrength value false', `setoption name MultiPV value ${lines}`];
+      let stopped = false;
+      let started = false;
+      // An infinite search waits for stop: one asked for before it began is sent
+      // once it runs.
+      analysis.stopSearch = () => {
+        stopped = true;
+        return started ? this.stop() : Promise.resolve(null);
+      };
+      const report = (line) => {
+        if (!started) {
+          started = true;
+          if (stopped) this.transport.post('stop');
+        }
+        const info = parseInfo(line);
+        if (!info) return;
+        onInfo?.(info);
+        analysis.push(info);
+      };
+      const search = this.search(options, setup, go.join(' '), 'analysis', report);
+      // Sent after "go" by the search above, in order: the first line marks it running.
+      search.then((output) => {
+        const { bestmove, ponder, lines: found } = readSearch(output);
+        analysis.finish(null, { bestmove, ponder, lines: found });
+      }, (error) => analysis.finish(error));
+    } catch (error) {
+      analysis.finish(error);
+    }
+    return analysis;
+  }
+
+  /**
+   * Sets the engine's options by their names in engine.options, checked against
+   * what it offers: { MultiPV: 3, UCI_Chess960: true, 'Move Overhead': 100 }.
+   * bestMove, analyse and analysis set MultiPV and UCI_LimitStrength for their own
+   * searches. options.signal, options.timeout as for any call (second argument).
+   */
+  setOptions(values, options) {
+    try {
+      if (values === null || typeof values !== 'object' || Array.isArray(values))
+        fail('setOptions takes an object of option names and values, such as { UCI_Chess960: true }');
+      options = checkOptions(options, []);
+      const lines = Object.entries(values).map(([name, value]) => optionLine(this.options, name, value)[1]);
+      return guard(this.serial(() => this.setUp(lines)), options, 'setOptions');
     } catch (error) {
       return Promise.reject(error);
     }
-    return answer.then((lines) => lines.find((line) => line.startsWith('bestmove')) ?? null);
   }
 
-  /** Ends the engine and its worker. */
+  /**
+   * Stops the running search; resolves with its "bestmove" line, or null when none
+   * ran. options: signal, timeout.
+   */
+  stop(options) {
+    try {
+      options = checkOptions(options, []);
+      const answer = this.request(['stop', 'isready'], (line) => line === 'readyok');
+      return guard(answer, options, 'stop').then((lines) => lines.find((line) => line.startsWith('bestmove')) ?? null);
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  }
+
+  /** Ends the engine and its worker; resolves once they have ended. */
   quit() {
     if (this.failure) return Promise.resolve();
     const ended = new Promise((resolve) => {
-      const waiter = { test() {}, reject: resolve };
+      const waiter = { test() {}, reject: () => resolve() };
       this.waiters.add(waiter);
     });
     this.transport.post('quit');
-    // A browser worker that closes itself gives no sign: it is ended from here.
+    // A worker that does not end by itself is ended from here.
     const grace = setTimeout(() => {
       this.transport.terminate();
       this.end(new KestrumError('the engine has quit'), false);
@@ -311,14 +560,28 @@ export class Engine {
 }
 
 // An Engine on transport once it has answered "uci" and "isready"; the worker is
-// ended if it does not.
-export async function openEngine(transport) {
+// ended if it does not, in time (options.timeout, default 30 s) or before
+// options.signal aborts.
+export async function openEngine(transport, options) {
   const engine = new Engine(transport);
+  const give = () => {
+    transport.terminate();
+    engine.end(new KestrumError('the engine did not start'), false);
+  };
   try {
-    await engine.handshake();
+    await guard(engine.handshake(), { timeout: 30000, ...options }, 'starting the engine', give);
   } catch (error) {
     transport.terminate();
     throw error;
   }
   return engine;
+}
+
+// The options that startEngine takes in both environments, checked.
+export function checkStart(options, allowed) {
+  options = checkOptions(options, ['dialect', ...allowed]);
+  const dialect = options.dialect ?? 'standard';
+  if (dialect !== 'standard' && dialect !== 'default')
+    fail(`dialect must be "standard" or "default", not ${JSON.stringify(dialect)}`);
+  return { ...options, dialect };
 }

@@ -1,9 +1,11 @@
 // The worker's own half, placed before Emscripten's glue in kestrum-worker.js.
 // Lines in: each message is one UCI line (a string); in Node, { end: true } ends
 // the input as a closed standard input would. Lines out: each line the engine
-// writes is posted as a string. The engine waits for input, and a search gives the
-// event loop a turn every few milliseconds, through Asyncify (see web.cpp).
-/* global Module, Asyncify, HEAPU8, postMessage, self, require, process, __dirname */
+// writes is posted as a string; besides them only { error } (the wasm could not be
+// loaded: nothing else will come) and { exit } (the engine ended). The engine waits
+// for input, and a search gives the event loop a turn every few milliseconds,
+// through Asyncify (see web.cpp).
+/* global Module, Asyncify, HEAPU8, ExitStatus, postMessage, self, require, process, __dirname */
 (function () {
   'use strict';
   var isNode = typeof process == 'object' && typeof process.versions == 'object' &&
@@ -11,41 +13,44 @@
   var threads = isNode ? require('worker_threads') : null;
   var post = isNode ? function (m) { threads.parentPort.postMessage(m); } : function (m) { postMessage(m); };
 
-  // The wasm is compiled from here on, while the rest of the glue loads; or the
-  // page compiled it while the worker started and posts it as the first message
-  // (kestrum-worker.js?module=posted, browser.mjs). A page opened as a file hands
-  // the glue its bytes (Module.wasmBinary) instead.
-  var takeModule = null;
+  // Where the wasm comes from. The package's handle (browser.mjs) names this worker
+  // "kestrum" and sends a setup message first: the module it compiled while the
+  // browser started the worker, or the URL to load (a bundler gives the wasm its own
+  // name, so it need not sit beside this script), and the arguments. Started alone,
+  // the worker loads kestrum.wasm from its own folder at once; a page opened as a
+  // file hands the glue its bytes (Module.wasmBinary) instead.
+  var takeSetup = null;
   var wasmModule = null;
+  var args = ['--standard-uci'];
   if (isNode) {
-    wasmModule = WebAssembly.compile(require('fs').readFileSync(require('path').join(__dirname, 'kestrum.wasm')));
+    var file = require('path').join(__dirname, 'kestrum.wasm');
+    wasmModule = new Promise(function (resolve) { resolve(require('fs').readFileSync(file)); })
+      .then(function (bytes) { return WebAssembly.compile(bytes); })
+      .catch(function (reason) { throw new Error(file + ': ' + (reason && reason.message || reason)); });
+    if (threads.workerData && Array.isArray(threads.workerData.args)) args = threads.workerData.args.map(String);
   } else if (!Module['wasmBinary']) {
-    wasmModule = /[?&]module=posted(&|$)/.test(self.location.search)
-      ? new Promise(function (resolve) { takeModule = resolve; })
-      : compileWasm();
+    if (self.name == 'kestrum') {
+      wasmModule = new Promise(function (resolve) { takeSetup = resolve; });
+    } else {
+      wasmModule = loadWasm(new URL('kestrum.wasm', self.location.href).href);
+      // The page chooses the dialect in the worker's URL (kestrum-worker.js?dialect=default).
+      if (/[?&]dialect=default(&|$)/.test(self.location.search)) args = [];
+    }
   }
 
-  function compileWasm() {
-    var url = new URL('kestrum.wasm', self.location.href).href;
-    var load = function () { return fetch(url, { credentials: 'same-origin' }); };
-    return WebAssembly.compileStreaming(load()).catch(function (reason) {
-      // Served with another MIME type, say: compiled from its bytes.
-      Module['printErr']('wasm streaming compile failed: ' + reason + '; compiling from the bytes');
-      return load().then(function (response) {
-        if (!response.ok) throw new Error('failed to load ' + url + ': HTTP ' + response.status);
-        return response.arrayBuffer();
-      }).then(function (bytes) { return WebAssembly.compile(bytes); });
+  // One fetch; the bytes compiled as they stream in when the server says
+  // application/wasm, from the whole file otherwise. Rejects with the URL and why.
+  function loadWasm(url) {
+    return fetch(url, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+      var type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+      return type == 'application/wasm' ? WebAssembly.compileStreaming(response)
+        : response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+    }).catch(function (reason) {
+      throw new Error(url + ': ' + (reason && reason.message || reason));
     });
   }
 
-  // Arguments as on the command line. A page chooses the dialect in the worker's URL
-  // (kestrum-worker.js?dialect=default); the standard one is the default here.
-  var args = ['--standard-uci'];
-  if (isNode && threads.workerData && Array.isArray(threads.workerData.args)) {
-    args = threads.workerData.args.map(String);
-  } else if (!isNode && self.location && /[?&]dialect=default(&|$)/.test(self.location.search)) {
-    args = [];
-  }
   Module['arguments'] = args;
   Module['thisProgram'] = 'kestrum';
 
@@ -54,23 +59,30 @@
   var chunks = [];  // queued input, as bytes
   var ended = false;
   var waiter = null;
+  var quitting = false;
+
+  // Runs the engine on from a wait. Once it has ended, what unwinds its stack
+  // (ExitStatus, "unwind") is no error of the worker's.
+  function resumeEngine(callback) {
+    try {
+      callback();
+    } catch (e) {
+      if (!quitting || !(e === 'unwind' || e instanceof ExitStatus)) throw e;
+    }
+  }
 
   function wake() {
     var w = waiter;
     waiter = null;
-    if (w) w();
+    if (w) resumeEngine(w);
   }
 
   function receive(data) {
-    if (takeModule && data instanceof WebAssembly.Module) {
-      takeModule(data);
-      takeModule = null;
-      return;
-    }
-    if (takeModule && data && data.compileWasm === true) {
-      // The page could not compile it (a policy that forbids it there, say).
-      takeModule(compileWasm());
-      takeModule = null;
+    if (takeSetup && data && data.kestrumSetup === true) {
+      // In place: the glue took this array as its arguments when it loaded.
+      if (Array.isArray(data.args)) args.splice.apply(args, [0, args.length].concat(data.args.map(String)));
+      takeSetup(data.module instanceof WebAssembly.Module ? data.module : loadWasm(String(data.wasmUrl)));
+      takeSetup = null;
       return;
     }
     if (ended) return;
@@ -103,7 +115,7 @@
   // A browser clamps a timer to 4 ms; a message to ourselves comes back at once.
   var channel = isNode ? null : new MessageChannel();
   var resume = null;
-  if (channel) channel.port1.onmessage = function () { var r = resume; resume = null; r(); };
+  if (channel) channel.port1.onmessage = function () { var r = resume; resume = null; resumeEngine(r); };
 
   Module['kestrumHost'] = {
     takeInput: function (pointer, size) {
@@ -120,7 +132,7 @@
       else waiter = callback;
     },
     yieldToHost: function (callback) {
-      if (isNode) { setImmediate(callback); return; }
+      if (isNode) { setImmediate(function () { resumeEngine(callback); }); return; }
       resume = callback;
       channel.port2.postMessage(0);
     },
@@ -130,7 +142,8 @@
   Module['printErr'] = function (line) { writeLines(2, line + '\n'); };
 
   // The engine ends the process ("quit", the end of input, the end of a bench):
-  // the worker ends with it.
+  // the worker ends with it, and says so (a browser's worker that closes itself
+  // gives its page no sign of it).
   Module['quit'] = function (status, toThrow) {
     // main gave its thread back to wait (Asyncify): the glue takes that for an
     // ending, but the program lives on.
@@ -138,18 +151,24 @@
     if (partial[1]) writeLines(1, '\n');
     if (partial[2]) writeLines(2, '\n');
     if (isNode) process.exit(status);
+    quitting = true;
+    post({ exit: status });
     self.close();
     throw toThrow;
   };
+
+  // A wasm that cannot be had is reported (the handle then ends the worker): without
+  // it nothing else will ever come.
+  function failToLoad(reason) {
+    post({ error: 'could not load the engine\'s wasm: ' + (reason && reason.message || reason) });
+    if (!isNode) self.close();
+  }
 
   if (wasmModule) {
     Module['instantiateWasm'] = function (imports, done) {
       wasmModule.then(function (module) {
         return WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });
-      }).catch(function (reason) {
-        Module['printErr']('failed to prepare wasm: ' + reason);
-        abort(reason);
-      });
+      }).catch(failToLoad);
       return {};
     };
   }

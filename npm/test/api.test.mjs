@@ -7,7 +7,8 @@ import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { spawnSync } from 'node:child_process';
 import { startEngine, KestrumError, parseInfo } from '../dist/node.mjs';
 
 const UCI_MOVE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
@@ -67,7 +68,7 @@ test('bad input is rejected with a message that says what was wrong', async () =
       [{ depth: 0 }, /depth must be a whole number from 1 to 254, not 0/],
       [{ depth: 2.5 }, /depth must be a whole number/],
       [{ movetime: '100' }, /movetime must be a whole number/],
-      [{ depth: 2, elo: 3000 }, /elo must be a whole number from 800 to 1700/],
+      [{ depth: 2, elo: 3000 }, /elo must be a whole number from 800 to 2400/],
       [{ depth: 2, level: 3 }, /unknown option "level"/],
       [{ depth: 2, fen: 42 }, /fen must be a string/],
       [{ depth: 2, fen: 'not a fen' }, /fen must have 4 to 6 fields/],
@@ -114,10 +115,10 @@ test('a worker that dies rejects what waits on it, and a crash is reported as an
     const { startEngine: startBroken } = await import(path.join(broken, 'node.mjs'));
     const failure = await startBroken().then(() => null, (e) => e);
     assert.ok(failure instanceof Error);
-    assert.match(failure.message, /the engine's worker crashed: .*(wasm|WebAssembly|magic)/i);
+    assert.match(failure.message, /could not load the engine's wasm: .*kestrum\.wasm: .*magic/i);
     // The CommonJS entry reports it the same way.
     const { startEngine: startBrokenCjs } = createRequire(import.meta.url)(path.join(broken, 'node.cjs'));
-    await assert.rejects(startBrokenCjs(), /the engine's worker crashed/);
+    await assert.rejects(startBrokenCjs(), /could not load the engine's wasm/);
   } finally {
     rmSync(broken, { recursive: true, force: true });
   }
@@ -133,4 +134,238 @@ test('the default dialect through raw lines', async () => {
   assert.match(await done, /^bestmove +[a-h][1-8][a-h][1-8]/);
   assert.ok(!lines.some((line) => / seldepth /.test(line)), 'default-dialect info lines');
   await engine.quit();
+});
+
+test('a wasm that cannot be loaded rejects the start at once, naming the file', async () => {
+  const cases = [
+    ['missing', (file) => rmSync(file), /kestrum\.wasm: .*ENOENT/],
+    ['corrupt', (file) => writeFileSync(file, Buffer.from('0061736d01000000ffff', 'hex')), /kestrum\.wasm: .*(CompileError|section|WebAssembly)/i],
+  ];
+  for (const [name, damage, reason] of cases) {
+    const broken = mkdtempSync(path.join(tmpdir(), `kestrum-${name}-`));
+    try {
+      cpSync(dist, broken, { recursive: true });
+      damage(path.join(broken, 'kestrum.wasm'));
+      const { startEngine: startBroken } = await import(path.join(broken, 'node.mjs'));
+      const started = Date.now();
+      const failure = await startBroken().then(() => null, (e) => e);
+      // That copy's own KestrumError class.
+      assert.equal(failure?.name, 'KestrumError', name);
+      assert.match(failure.message, /^could not load the engine's wasm: /, name);
+      assert.ok(failure.message.includes(path.join(broken, 'kestrum.wasm')), `${name}: ${failure.message}`);
+      assert.match(failure.message, reason, name);
+      // Well within its own 30 s limit: the worker says so as soon as it knows.
+      assert.ok(Date.now() - started < 10000, `${name}: rejected after ${Date.now() - started} ms`);
+    } finally {
+      rmSync(broken, { recursive: true, force: true });
+    }
+  }
+});
+
+test('streaming analysis: every report as it comes, through a loop or a callback', async () => {
+  const engine = await startEngine();
+  try {
+    // Left to itself it would run until stop: leaving the loop stops it.
+    const seen = [];
+    const deepening = engine.analysis({ moves: ['e2e4'], lines: 2, onInfo: (info) => seen.push(info) });
+    const iterated = [];
+    for await (const info of deepening) {
+      iterated.push(info);
+      if (info.depth >= 6 && info.multipv === 2) break;
+    }
+    const result = await deepening.done;
+    assert.match(result.bestmove, UCI_MOVE);
+    assert.deepEqual(result.lines.map((l) => l.multipv), [1, 2]);
+    assert.ok(result.lines.every((l) => l.depth >= 6), 'the lines of the last depth reached');
+    assert.ok(iterated.length >= 12, `${iterated.length} reports, two for each depth`);
+    assert.deepEqual(iterated, seen.slice(0, iterated.length), 'the loop and the callback see the same reports');
+    for (let i = 1; i < iterated.length; i++) assert.ok(iterated[i].depth >= iterated[i - 1].depth, 'deepening');
+
+    // stop() ends it from outside, with the line reached; then the engine is free.
+    const running = engine.analysis({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1' });
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const stopped = await running.stop();
+    assert.equal(stopped.bestmove, 'd1d8');
+    assert.deepEqual(stopped.lines[0].score, { mate: 1 });
+    const after = [];
+    for await (const info of running) after.push(info);
+    assert.ok(after.length > 0, 'reports not yet read are still there after it ended');
+
+    // With a limit it ends by itself, and a bad position fails the loop.
+    const limited = [];
+    for await (const info of engine.analysis({ depth: 4 })) limited.push(info.depth);
+    assert.equal(Math.max(...limited), 4);
+    await assert.rejects(async () => {
+      for await (const info of engine.analysis({ moves: ['e2e5'] })) assert.fail(`no report expected, got ${info}`);
+    }, /not legal/);
+    // Bad options reach the loop too, as a rejection.
+    await assert.rejects(engine.analysis({ depth: 0 }).done, /depth must be a whole number from 1 to 254/);
+    await assert.rejects(engine.analysis({ onInfo: 'x' }).done, /onInfo must be a function/);
+  } finally {
+    await engine.quit();
+  }
+});
+
+test('a clock search, and any call given up by an AbortSignal or a timeout', async () => {
+  const engine = await startEngine();
+  try {
+    const clock = await engine.bestMove({ moves: ['e2e4'], wtime: 3000, btime: 3000, winc: 30, binc: 30, movestogo: 20 });
+    assert.match(clock.bestmove, UCI_MOVE);
+    assert.equal(clock.pv[0], clock.bestmove);
+
+    // A search of a minute, given up after 200 ms: rejected with the signal's own
+    // reason at once, and the engine free for the next call.
+    const controller = new AbortController();
+    const long = engine.bestMove({ movetime: 60000, signal: controller.signal });
+    setTimeout(() => controller.abort(), 200);
+    const started = Date.now();
+    await assert.rejects(long, { name: 'AbortError' });
+    assert.ok(Date.now() - started < 10000);
+    assert.match((await engine.bestMove({ depth: 3 })).bestmove, UCI_MOVE);
+
+    await assert.rejects(engine.bestMove({ movetime: 60000, timeout: 300 }), /^KestrumError: bestMove took longer than 300 ms$/);
+    await assert.rejects(engine.analyse({ depth: 99, timeout: 200 }), /analyse took longer than 200 ms/);
+    await assert.rejects(engine.bestMove({ depth: 2, signal: AbortSignal.abort() }), { name: 'AbortError' });
+    // A call queued behind a search and given up never searches.
+    const first = engine.bestMove({ movetime: 500 });
+    const queued = new AbortController();
+    const second = engine.bestMove({ movetime: 60000, signal: queued.signal });
+    queued.abort(new Error('not wanted'));
+    await assert.rejects(second, /not wanted/);
+    assert.match((await first).bestmove, UCI_MOVE);
+    await engine.ready({ timeout: 5000 });
+    assert.equal(await engine.stop(), null, 'nothing left running');
+
+    const cases = [
+      [{ winc: 100 }, /winc, binc and movestogo go with a clock/],
+      [{ wtime: -5, btime: 100 }, /wtime must be a whole number from 0/],
+      [{ depth: 2, timeout: 0 }, /timeout must be a whole number from 1/],
+      [{ depth: 2, signal: 'stop' }, /signal must be an AbortSignal/],
+    ];
+    for (const [options, message] of cases) await assert.rejects(engine.bestMove(options), message, JSON.stringify(options));
+  } finally {
+    await engine.quit();
+  }
+});
+
+test('options: the ones the engine offers, checked before they are sent', async () => {
+  const engine = await startEngine();
+  try {
+    const byName = Object.fromEntries(engine.options.map((o) => [o.name, o]));
+    assert.deepEqual(byName.MultiPV, { name: 'MultiPV', type: 'spin', default: 1, min: 1, max: 256 });
+    assert.deepEqual(byName.UCI_Chess960, { name: 'UCI_Chess960', type: 'check', default: false });
+    // One thread and no shared memory here: no more is offered, and the engine refuses more.
+    assert.deepEqual(byName.Threads, { name: 'Threads', type: 'spin', default: 1, min: 1, max: 1 });
+    const answer = [];
+    const unlisten = engine.onLine((line) => answer.push(line));
+    engine.send('setoption name Threads value 4');
+    await engine.ready();
+    unlisten();
+    assert.deepEqual(answer, ['info string Threads 4 is out of range 1..1: set to 1', 'readyok']);
+
+    const cases = [
+      [{ Threads: 4 }, /Threads must be a whole number from 1 to 1, not 4/],
+      [{ 'Skill Level': 10 }, /the engine has no option "Skill Level" \(it offers: Ponder, MultiPV, Threads/],
+      [{ Hash: 4096 }, /Hash must be a whole number from 1 to 1024, not 4096/],
+      [{ 'Clear Hash': 1 }, /Clear Hash is a button: set it to true to press it/],
+      [{ UCI_Chess960: 'yes' }, /UCI_Chess960 takes true or false, not "yes"/],
+      [{ 'Move Overhead': 10.5 }, /Move Overhead must be a whole number from 0 to 5000/],
+    ];
+    for (const [values, message] of cases) await assert.rejects(engine.setOptions(values), message, JSON.stringify(values));
+    await assert.rejects(engine.setOptions('MultiPV=2'), /setOptions takes an object/);
+
+    // Chess960: castling written as the king taking its rook.
+    await engine.setOptions({ UCI_Chess960: true, 'move overhead': 10, Hash: 32, 'Clear Hash': true });
+    const castle = await engine.bestMove({ fen: '1r2k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1', depth: 1, moves: ['e1h1'] });
+    assert.match(castle.bestmove, UCI_MOVE);
+    await assert.rejects(engine.bestMove({ fen: '1r2k2r/8/8/8/8/8/8/R3K2R w KQk - 0 1', depth: 1, moves: ['e1g1'] }), /not legal/);
+  } finally {
+    await engine.quit();
+  }
+});
+
+// The move played at a level is often not the best line's: what bestMove returns
+// with it must be its own line, with that line's score and depth.
+test('at a level, bestMove returns the line of the move it plays', async () => {
+  const engine = await startEngine();
+  const reports = [];
+  engine.onLine((line) => reports.push(line));
+  try {
+    for (const elo of [800, 1200, 1600]) {
+      for (let i = 0; i < 8; i++) {
+        reports.length = 0;
+        const move = await engine.bestMove({ moves: ['e2e4', 'c7c5'], movetime: 100, elo });
+        assert.equal(move.pv[0], move.bestmove, `elo ${elo}: ${JSON.stringify(move)}`);
+        assert.equal(move.pv[1] ?? null, move.ponder, `elo ${elo}`);
+        const own = reports.map(parseInfo).filter((info) => info && info.pv.join(' ') === move.pv.join(' '));
+        assert.ok(own.some((info) => info.depth === move.depth && JSON.stringify(info.score) === JSON.stringify(move.score)),
+          `elo ${elo}: the score and depth are the line's own`);
+      }
+    }
+  } finally {
+    await engine.quit();
+  }
+});
+
+// In a program of its own: an unhandled rejection ends Node with exit code 1.
+const runScript = (code) =>
+  spawnSync(process.execPath, ['--input-type=module', '-e', code.replaceAll('KESTRUM', pathToFileURL(path.join(dist, 'node.mjs')).href)],
+    { encoding: 'utf8', timeout: 60000 });
+
+test('after quit, every call rejects and nothing is left unhandled', () => {
+  const result = runScript(`
+    import { startEngine } from 'KESTRUM';
+    const engine = await startEngine();
+    const errors = [];
+    engine.onError((error) => errors.push(error));
+    await engine.quit();
+    const calls = [engine.stop(), engine.ready(), engine.bestMove({ depth: 1 }), engine.analysis({}).done,
+      engine.setOptions({ MultiPV: 2 }), engine.analyse({ depth: 1 })];
+    for (const call of calls) console.log(await call.then(() => 'resolved', (e) => e.message));
+    await engine.quit();
+    console.log('onError', errors.length);
+  `);
+  assert.equal(result.stderr, '');
+  assert.equal(result.status, 0);
+  assert.equal(result.stdout, `${'the engine has quit (exit code 0)\n'.repeat(6)}onError 0\n`);
+});
+
+test('a crashed worker rejects every waiting call, the queued ones too', async () => {
+  const engine = await startEngine();
+  const errors = [];
+  engine.onError((error) => errors.push(error.message));
+  const waiting = [engine.bestMove({ movetime: 60000 }), engine.analyse({ depth: 5 }), engine.analysis({ depth: 3 }).done];
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  engine.transport.onCrash(new Error('out of memory'));
+  for (const call of waiting) await assert.rejects(call, /^KestrumError: the engine's worker crashed: out of memory$/);
+  assert.deepEqual(errors, ["the engine's worker crashed: out of memory"]);
+  engine.transport.terminate();
+});
+
+test('a script that never calls quit() ends once nothing waits on the engine', () => {
+  const result = runScript(`
+    import { startEngine } from 'KESTRUM';
+    const engine = await startEngine();
+    const { bestmove } = await engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 3 });
+    console.log(bestmove);
+  `);
+  assert.equal(result.error, undefined, 'it ended by itself');
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(result.stdout, 'd1d8\n');
+});
+
+test("a line listener that throws is the caller's error, and the calls go on", () => {
+  const result = runScript(`
+    import { startEngine } from 'KESTRUM';
+    process.on('uncaughtException', (error) => console.log('uncaught:', error.message));
+    const engine = await startEngine();
+    const unlisten = engine.onLine((line) => {
+      if (line.startsWith('bestmove')) throw new Error('a bug of the page');
+    });
+    console.log((await engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 2 })).bestmove);
+    unlisten();
+    await engine.quit();
+  `);
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(result.stdout.split('\n').sort(), ['', 'd1d8', 'uncaught: a bug of the page']);
 });

@@ -55,6 +55,8 @@ test('the worker in Chromium, the wasm served as application/octet-stream', asyn
     assert.match(result.lines.find((line) => line.startsWith('bestmove')), /^bestmove [a-h][1-8][a-h][1-8]/);
     assert.match(result.handleMove.bestmove, UCI_MOVE);
     assert.equal(result.handleMove.depth, 5);
+    // Once each, by the raw worker and by startEngine, and no console error for it.
+    assert.equal(server.requests.get('/dist/kestrum.wasm'), 2);
   } finally {
     await close();
   }

@@ -1,12 +1,15 @@
 // The package as users get it: made by npm pack, installed from the tarball into a
-// new project, and used from an ES module, from CommonJS and as a program.
+// new project, and used from an ES module, from CommonJS, as a program, and as
+// the README's examples show.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { nodeExamples } from './readme.mjs';
 
 const packageDir = fileURLToPath(new URL('..', import.meta.url));
 const npm = (args, cwd) => execFileSync('npm', [...args, '--no-audit', '--no-fund', '--loglevel=error'], { cwd, encoding: 'utf8' });
@@ -61,7 +64,29 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
     assert.match(session.stdout, /^uciok$[^]*^readyok$[^]*^bestmove [a-h][1-8][a-h][1-8]/m);
     const version = spawnSync(path.join(bin, 'kestrum'), ['--version'], { encoding: 'utf8' });
     assert.equal(version.stdout, 'Kestrum 1.0.0\n');
+
+    // The README's examples, as a user pastes them into a file of this project:
+    // each must print what its comments say, and end by itself.
+    assert.ok(nodeExamples.length >= 4, 'the README has its Node examples');
+    nodeExamples.forEach(({ code, module, expected }, i) => {
+      const file = path.join(project, `example-${i + 1}.${module === 'cjs' ? 'cjs' : 'mjs'}`);
+      writeFileSync(file, code);
+      const result = spawnSync(process.execPath, [file], { cwd: project, encoding: 'utf8', timeout: 120000 });
+      assert.equal(result.error, undefined, `README example ${i + 1} ended by itself`);
+      assert.equal(result.status, 0, `README example ${i + 1}: ${result.stderr}`);
+      assert.deepEqual(result.stdout.split('\n').slice(0, -1), expected, `README example ${i + 1}:\n${code}`);
+    });
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
+});
+
+// What a page downloads, served as the package ships it: the wasm, the worker's
+// glue and the two API modules, compressed as a server would.
+test('a page loads at most 150 KB of it, gzipped', (t) => {
+  const files = ['kestrum.wasm', 'kestrum-worker.js', 'browser.mjs', 'engine.mjs'];
+  const sizes = files.map((file) => gzipSync(readFileSync(path.join(packageDir, 'dist', file)), { level: 9 }).length);
+  const total = sizes.reduce((a, b) => a + b, 0);
+  t.diagnostic(files.map((file, i) => `${file} ${(sizes[i] / 1000).toFixed(1)} KB`).join(', ') + `; ${(total / 1000).toFixed(1)} KB in all`);
+  assert.ok(total <= 150000, `${total} bytes gzipped`);
 });

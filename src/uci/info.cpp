@@ -8,7 +8,7 @@
 
 namespace uci {
 
-std::string formatInfo(const search::SearchInfo& info, bool withMultiPV) {
+std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const evaluation::Wdl* wdl) {
     std::string line = "info depth " + std::to_string(info.depth) + " seldepth " + std::to_string(info.selDepth);
     if (withMultiPV) line += " multipv " + std::to_string(info.multiPV);
     // A line without moves whose score lies beyond every static score is a root that
@@ -16,6 +16,8 @@ std::string formatInfo(const search::SearchInfo& info, bool withMultiPV) {
     const bool matedRoot = info.pvLength == 0 && info.score < -evaluation::maxStaticScore;
     if (info.mateMoves != 0 || matedRoot) line += " score mate " + std::to_string(info.mateMoves);
     else line += " score cp " + std::to_string(info.score);
+    if (wdl != nullptr)
+        line += " wdl " + std::to_string(wdl->win) + " " + std::to_string(wdl->draw) + " " + std::to_string(wdl->loss);
     if (info.bound == search::TTLowerBound) line += " lowerbound";
     else if (info.bound == search::TTUpperBound) line += " upperbound";
     const int64_t nps = info.nodes * 1000 / std::max<int64_t>(info.timeMs, 1);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "evaluation/gameEval.h"
 #include "search/limits.h"
 #include "search/search.h"
 
@@ -10,8 +11,8 @@ namespace uci {
 
 // "info depth D seldepth S [multipv K] score cp N|mate N [lowerbound|upperbound]
 // nodes N nps N hashfull N time T pv m1 m2 ..."; "pv" is left out when the line
-// has no move (a mated or stalemated root).
-std::string formatInfo(const search::SearchInfo& info, bool withMultiPV);
+// has no move (a mated or stalemated root). With wdl, " wdl W D L" follows the score.
+std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const evaluation::Wdl* wdl = nullptr);
 
 // "bestmove m", then " ponder p" when the line has a second move; "bestmove 0000"
 // when the root has no legal move.

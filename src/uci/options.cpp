@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "search/limits.h"
 #include "search/searchThreads.h"
 #include "uci/dialect.h"
@@ -54,6 +55,10 @@ std::optional<bool> checkValue(std::string_view name, const std::string& text) {
     return std::nullopt;
 }
 
+// Where no thread can be started (the web build) one is offered: a count it cannot
+// honour is refused aloud rather than taken in silence.
+int64_t maxThreads() { return platform::canStartThreads() ? search::MaxSearchThreads : 1; }
+
 }  // namespace
 
 const EngineOptions& engineOptions() { return options; }
@@ -66,7 +71,7 @@ std::vector<std::string> optionLines() {
     return {
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max " + std::to_string(search::MaxMultiPV),
-        "option name Threads type spin default 1 min 1 max " + std::to_string(search::MaxSearchThreads),
+        "option name Threads type spin default 1 min 1 max " + std::to_string(maxThreads()),
         "option name Hash type spin default " + std::to_string(search::game::defaultHashMB) + " min 1 max " +
             std::to_string(search::game::maxHashMB),
         "option name Clear Hash type button",
@@ -76,6 +81,7 @@ std::vector<std::string> optionLines() {
         "option name UCI_Elo type spin default " + std::to_string(fullStrengthElo) + " min " +
             std::to_string(minStrengthElo) + " max " + std::to_string(fullStrengthElo),
         "option name UCI_Chess960 type check default false",
+        "option name UCI_ShowWDL type check default false",
     };
 }
 
@@ -101,10 +107,12 @@ void setOption(const std::vector<std::string>& tokens) {
             options.uciElo = static_cast<int>(*set);
     } else if (key == "uci_chess960") {
         if (const auto set = checkValue("UCI_Chess960", value)) options.chess960 = *set;
+    } else if (key == "uci_showwdl") {
+        if (const auto set = checkValue("UCI_ShowWDL", value)) options.showWdl = *set;
     } else if (key == "multipv") {
         if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
     } else if (key == "threads") {
-        if (const auto set = spinValue("Threads", value, 1, search::MaxSearchThreads)) options.threads = static_cast<int>(*set);
+        if (const auto set = spinValue("Threads", value, 1, maxThreads())) options.threads = static_cast<int>(*set);
     } else if (key == "hash") {
         if (const auto set = spinValue("Hash", value, 1, search::game::maxHashMB)) options.hashMB = static_cast<int>(*set);
     } else if (key == "clear hash") {

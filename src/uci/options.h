@@ -19,7 +19,8 @@ struct EngineOptions {
     int uciElo = fullStrengthElo;
     bool chess960 = false;  // Chess960 FENs and king-takes-rook castling
     int hashMB = search::game::defaultHashMB;  // the game search's table; applied at the next "go"
-    bool clearHash = false;  // "Clear Hash" pressed: the table is emptied at the next "go"
+    bool clearHash = false;
+    bool showWdl = false;  // UCI_ShowWDL  // "Clear Hash" pressed: the table is emptied at the next "go"
 };
 
 // Read and written on the command loop's thread only.

@@ -64,6 +64,7 @@ bool go(Tokens tokens, std::string_view) {
     PlannedSearch planned =
         planSearch(request, boardUCI.WhiteToMove, options.multiPV, now, standardGamePly(), options.moveOverhead);
     planned.draws = draws;
+    planned.showWdl = options.showWdl;
     // Many threads take a while to wind down: the search stops sooner by as much as
     // the last one went over, but keeps at least half of its time.
     if (const int64_t lag = stopLagMs(); lag > 0 && planned.limits.stopTime >= 0) {

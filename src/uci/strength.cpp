@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include "search/transpositionTable.h"
 
@@ -29,8 +30,33 @@ constexpr Anchor anchors[] = {
     {1200, 85000, 5, 3, 95, 38},
     {1400, 250000, 6, 3, 70, 28},
     {1600, 1000000, 7, 2, 40, 18},
-    {fullStrengthElo, 3000000, 9, 2, 25, 12},
+    {ownSearchTopElo, 3000000, 9, 2, 25, 12},
 };
+
+// Above the engine's own search, the game search's nodes per move, interpolated
+// geometrically; full strength has no limit. Measured like the levels below.
+struct GameAnchor {
+    int elo;
+    int64_t nodes;
+};
+constexpr GameAnchor gameAnchors[] = {
+    {ownSearchTopElo, 1500},
+    {1900, 5000},
+    {2100, 20000},
+    {2300, 80000},
+    {fullStrengthElo, 200000},
+};
+
+StrengthLevel gameLevel(int elo) {
+    size_t i = 0;
+    while (gameAnchors[i + 1].elo <= elo) ++i;
+    const GameAnchor& low = gameAnchors[i];
+    const GameAnchor& high = gameAnchors[i + 1];
+    const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
+    StrengthLevel level;
+    level.nodes = static_cast<int64_t>(std::llround(low.nodes * std::pow(static_cast<double>(high.nodes) / low.nodes, t)));
+    return level;
+}
 
 int between(int low, int high, double t) { return static_cast<int>(std::lround(low + (high - low) * t)); }
 
@@ -39,12 +65,14 @@ int between(int low, int high, double t) { return static_cast<int>(std::lround(l
 StrengthLevel strengthLevel(int elo) {
     elo = std::clamp(elo, minStrengthElo, fullStrengthElo);
     if (elo >= fullStrengthElo) return StrengthLevel{};
+    if (elo > ownSearchTopElo) return gameLevel(elo);
     size_t i = 0;
-    while (anchors[i + 1].elo <= elo) ++i;
+    while (i + 2 < std::size(anchors) && anchors[i + 1].elo <= elo) ++i;
     const Anchor& low = anchors[i];
     const Anchor& high = anchors[i + 1];
     const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
     StrengthLevel level;
+    level.gameSearch = false;
     level.nodes = static_cast<int64_t>(std::llround(low.nodes * std::pow(static_cast<double>(high.nodes) / low.nodes, t)));
     level.maxDepth = between(low.depth, high.depth, t);
     level.lines = between(low.lines, high.lines, t);

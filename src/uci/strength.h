@@ -1,6 +1,7 @@
-// Weaker levels of the standard dialect (UCI_LimitStrength, UCI_Elo): the search
-// itself is never changed, only given smaller limits and several root lines, one
-// of which is then chosen with some noise.
+// Weaker levels of the standard dialect (UCI_LimitStrength, UCI_Elo): the searches
+// themselves are never changed, only given smaller limits. Up to ownSearchTopElo the
+// engine's own search runs with several root lines, one of which is then chosen with
+// some noise; above it the game search runs under a node limit.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace uci {
 // The weakest level offered, and the label of full strength (measured in games
 // against Stockfish's own levels; see the README).
 inline constexpr int minStrengthElo = 800;
-inline constexpr int fullStrengthElo = 1700;
+inline constexpr int ownSearchTopElo = 1700;
+inline constexpr int fullStrengthElo = 2400;
 
 struct StrengthLevel {
     int64_t nodes = 0;                        // most nodes per search; 0: no limit
@@ -23,6 +25,7 @@ struct StrengthLevel {
     int lines = 1;                            // root lines searched to choose from
     int marginCp = 0;                         // lines further below line 1 are never chosen
     int spreadCp = 0;                         // a line's weight falls by e every spreadCp below line 1
+    bool gameSearch = true;                   // the game search plays (else the engine's own search)
     bool full() const { return nodes == 0 && lines == 1; }
 };
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -43,9 +44,14 @@ bool pondering = false;
 // Written before a worker starts, read by it: lines past reportedLines are not
 // printed, and the printed ones carry "multipv" when it is > 1.
 int reportedLines = 1;
+bool showWdl = false;
 StrengthLevel strength;
-// The worker's alone: the lines of the last completed depth, for a weaker level.
+// The worker's alone: the lines of the last completed depth, for a weaker level,
+// and each as its info line would show it as line 1: a line chosen other than the
+// best goes out again before its bestmove, so that the score, depth and line an
+// interface shows last are those of the move played.
 std::vector<CandidateLine> candidates;
+std::vector<std::string> candidateInfos;
 // Written before a worker starts, then read by it alone (ponderHit reads only the
 // plan, the start and forced, which do not change while it runs).
 bool clockManaged = false;
@@ -118,17 +124,30 @@ void reportLine(const search::SearchInfo& given) {
         info.mateMoves = 0;
     }
     if (!strength.full()) {
-        if (info.multiPV == 1) candidates.clear();
+        if (info.multiPV == 1) {
+            candidates.clear();
+            candidateInfos.clear();
+        }
         candidates.push_back(candidateOf(info));
+        search::SearchInfo asFirst = info;
+        asFirst.multiPV = 1;
+        candidateInfos.push_back(formatInfo(asFirst, reportedLines > 1));
     }
-    if (info.multiPV <= reportedLines) search::WriteLine(formatInfo(info, reportedLines > 1));
+    if (info.multiPV <= reportedLines) {
+        // A mate's score stands beyond every static score: the model reads it as sure.
+        const evaluation::Wdl wdl = evaluation::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
+                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
+                                                                                  : info.score,
+                                                             boardUCI);
+        search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
+    }
     manageTime(given);
 }
 
-// Full strength plays with the game search; the levels still choose among the lines
-// of the engine's own search.
+// Full strength and the upper levels play with the game search; the lower levels
+// choose among the lines of the engine's own search.
 search::SearchResult runSearch(board::Board& b, const search::SearchLimits& limits) {
-    if (strength.full()) return search::game::RunGameSearch(b, limits, reportLine);
+    if (strength.gameSearch) return search::game::RunGameSearch(b, limits, reportLine);
     return search::RunSearch(b, limits, reportLine);
 }
 
@@ -197,6 +216,7 @@ void weighDraws(const search::SearchLimits& limits, search::SearchResult& result
 
 void runStandard(const search::SearchLimits& limits) {
     candidates.clear();
+    candidateInfos.clear();
     startIterationLog();
     search::SearchResult result = runSearch(boardUCI, limits);
     const int threads = search::searchThreads();
@@ -210,6 +230,7 @@ void runStandard(const search::SearchLimits& limits) {
     if (chosen > 0) {
         result.bestMove = candidates[static_cast<size_t>(chosen)].move;
         result.ponderMove = candidates[static_cast<size_t>(chosen)].reply;
+        search::WriteLine(candidateInfos[static_cast<size_t>(chosen)]);
     }
     weighDraws(limits, result);
     if (searchingHere) {
@@ -260,6 +281,7 @@ int64_t stopLagMs() { return stopLagThreads == search::searchThreads() ? stopLag
 
 void startStandardSearch(const PlannedSearch& planned) {
     reportedLines = planned.shownLines;
+    showWdl = planned.showWdl;
     strength = planned.strength;
     budgetAfterHit = planned.budgetAfterPonderhit;
     clockManaged = planned.clockManaged;

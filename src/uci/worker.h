@@ -35,6 +35,8 @@ struct PlannedSearch {
     RootDraws draws;
     // One legal root move (or one named): a clock search answers it from depth 1.
     bool forced = false;
+    // UCI_ShowWDL: every info line with a score carries the chances of win, draw and loss.
+    bool showWdl = false;
 };
 
 // Standard dialect: runs planned on a new worker, which writes its info lines and,

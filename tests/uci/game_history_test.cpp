@@ -124,6 +124,8 @@ TEST(GameHistoryProcess, ClockSearchesWeighTheDraw) {
          {"e1d1", "d6e6", "d1e1", "e6d6", "e1d1", "d6e6", "d1e1"}, "e6d6", true},
     };
     EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
+    // Every root move's line is shown, the drawing one among them.
+    ASSERT_TRUE(engine.SendLine("setoption name MultiPV value 64"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(engine.SendLine("ucinewgame"));
@@ -145,11 +147,7 @@ TEST(GameHistoryProcess, ClockSearchesWeighTheDraw) {
             EXPECT_NE(line.find(" score cp 0 "), std::string::npos) << line;
             drawShown = true;
         }
-        // The search itself prefers the move that would repeat when ahead, so its
-        // line is shown, as the draw it is.
-        if (!c.played) {
-            EXPECT_TRUE(drawShown);
-        }
+        EXPECT_TRUE(drawShown);
     }
     ASSERT_TRUE(engine.SendLine("quit"));
     EXPECT_TRUE(engine.WaitExit().has_value());

@@ -93,4 +93,34 @@ TEST(GameSearchUci, DepthLinesAndTheTable) {
     }
 }
 
+// UCI_ShowWDL: per mille chances that add up, for the side to move, after the score.
+TEST(GameSearchUci, WinDrawLossOnRequest) {
+    EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
+    const std::string queenUp = "position fen 4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+    Lines infos = infoLines(searchLines(engine, queenUp, "go depth 3"));
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back().find(" wdl "), std::string::npos);
+    ASSERT_TRUE(engine.SendLine("setoption name UCI_ShowWDL value true"));
+    struct Case {
+        std::string position;
+        bool ahead;  // the side to move is far ahead (else far behind)
+    };
+    for (const Case& c : {Case{queenUp, true}, Case{"position fen 4k3/8/8/8/8/8/3Q4/4K3 b - - 0 1", false},
+                          Case{"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", true}}) {
+        infos = infoLines(searchLines(engine, c.position, "go depth 4"));
+        ASSERT_FALSE(infos.empty());
+        for (const std::string& line : infos) {
+            const auto words = board::SplitFields(line);
+            size_t at = 0;
+            while (at < words.size() && words[at] != "wdl") ++at;
+            ASSERT_LT(at + 3, words.size()) << line;
+            EXPECT_EQ(words[at - 3], "score") << "wdl follows the score: " << line;
+            const int win = std::stoi(std::string(words[at + 1])), draw = std::stoi(std::string(words[at + 2])),
+                      loss = std::stoi(std::string(words[at + 3]));
+            EXPECT_EQ(win + draw + loss, 1000) << line;
+            EXPECT_GT(c.ahead ? win : loss, 900) << line;
+        }
+    }
+}
+
 }  // namespace

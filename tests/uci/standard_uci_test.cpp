@@ -190,8 +190,9 @@ TEST_F(UciStandard, CommandTable) {
                                   "option name Clear Hash type button",
                                   "option name Move Overhead type spin default 50 min 0 max 5000",
                                   "option name UCI_LimitStrength type check default false",
-                                  "option name UCI_Elo type spin default 1700 min 800 max 1700",
-                                  "option name UCI_Chess960 type check default false", "uciok"};
+                                  "option name UCI_Elo type spin default 2400 min 800 max 2400",
+                                  "option name UCI_Chess960 type check default false",
+                                  "option name UCI_ShowWDL type check default false", "uciok"};
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
         {"uci with CRLF", "uci\r", identification},
@@ -222,11 +223,11 @@ TEST_F(UciStandard, CommandTable) {
          {"info string UCI_LimitStrength takes true or false, not '1'"}},
         {"UCI_Elo", "setoption name UCI_Elo value 1200", {}},
         {"UCI_Elo below the range is clamped", "setoption name UCI_Elo value 100",
-         {"info string UCI_Elo 100 is out of range 800..1700: set to 800"}},
+         {"info string UCI_Elo 100 is out of range 800..2400: set to 800"}},
         {"UCI_Elo above the range is clamped", "setoption name UCI_Elo value 3000",
-         {"info string UCI_Elo 3000 is out of range 800..1700: set to 1700"}},
+         {"info string UCI_Elo 3000 is out of range 800..2400: set to 2400"}},
         {"UCI_Elo not a number", "setoption name UCI_Elo value strong",
-         {"info string UCI_Elo takes a number from 800 to 1700, not 'strong'"}},
+         {"info string UCI_Elo takes a number from 800 to 2400, not 'strong'"}},
         {"Hash", "setoption name Hash value 64", {}},
         {"Hash above the range is clamped", "setoption name Hash value 4096",
          {"info string Hash 4096 is out of range 1..1024: set to 1024"}},
@@ -697,17 +698,18 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    ASSERT_GE(lines.size(), 13u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 13),
+    ASSERT_GE(lines.size(), 14u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 14),
               (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
                      "option name MultiPV type spin default 1 min 1 max 256",
                      "option name Threads type spin default 1 min 1 max 256",
                      "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
                      "option name Move Overhead type spin default 50 min 0 max 5000",
                      "option name UCI_LimitStrength type check default false",
-                     "option name UCI_Elo type spin default 1700 min 800 max 1700",
-                     "option name UCI_Chess960 type check default false", "uciok", "readyok"}));
-    for (size_t i = 13; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+                     "option name UCI_Elo type spin default 2400 min 800 max 2400",
+                     "option name UCI_Chess960 type check default false",
+                     "option name UCI_ShowWDL type check default false", "uciok", "readyok"}));
+    for (size_t i = 14; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
 }
 
 // The weakest level through the real binary: the answer is one of the last depth's
@@ -772,6 +774,36 @@ TEST_F(UciStandard, LimitedStrengthSearches) {
             expectQuiet();
         }
     }
+}
+
+// At a level the move played is often not the best line's, and only the best line
+// is shown with MultiPV 1: the played line goes out last before its bestmove, so
+// that the score, depth and line an interface keeps are the move's own.
+TEST_F(UciStandard, LimitedStrengthShowsThePlayedLine) {
+    engine.SendLine("setoption name UCI_LimitStrength value true");
+    engine.SendLine("setoption name UCI_Elo value 800");
+    const Game sicilian{startFEN, {"e2e4", "c7c5", "g1f3"}};
+    int otherThanBest = 0;
+    for (int round = 0; round < 12; ++round) {
+        engine.SendLine(sicilian.command());
+        engine.SendLine("go depth 8");
+        const SearchOutput out = awaitSearch(sicilian);
+        ASSERT_FALSE(out.infos.empty());
+        const Info& last = out.infos.back();
+        EXPECT_EQ(last.multiPV, 1);
+        ASSERT_FALSE(last.pv.empty());
+        EXPECT_EQ(last.pv[0], out.best);
+        EXPECT_EQ(out.ponder, last.pv.size() >= 2 ? last.pv[1] : "");
+        // The best line of that depth, as it was first shown.
+        for (auto info = out.infos.rbegin() + 1; info != out.infos.rend(); ++info)
+            if (info->depth == last.depth && info->multiPV == 1) {
+                otherThanBest += info->pv.at(0) != out.best;
+                break;
+            }
+    }
+    // About four in five at this level: none in twelve would mean the choice is gone.
+    EXPECT_GT(otherThanBest, 0);
+    expectQuiet();
 }
 
 // A mate in one is played at the weakest level, every time, even among others.
@@ -853,7 +885,7 @@ TEST_F(UciStandard, FullStrengthSearchesAsBefore) {
     const char* const others[] = {
         "setoption name UCI_Elo value 800",
         "setoption name UCI_LimitStrength value false",
-        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1700",
+        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2400",
         "setoption name UCI_Elo value 5000",
     };
     for (const char* options : others) {

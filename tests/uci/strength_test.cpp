@@ -35,17 +35,21 @@ TEST(Strength, FullStrengthHasNoLimit) {
 }
 
 // Every step up gives at least as many nodes and depth, at most as many lines, as
-// narrow a margin and as sharp a preference; below the minimum is the minimum.
+// narrow a margin and as sharp a preference; below the minimum is the minimum. The
+// engine's own search plays up to its top level, the game search above it, with
+// nodes that grow up to full strength.
 TEST(Strength, MappingIsMonotoneInElo) {
     EXPECT_EQ(uci::strengthLevel(0).nodes, uci::strengthLevel(uci::minStrengthElo).nodes);
     StrengthLevel previous = uci::strengthLevel(uci::minStrengthElo);
     EXPECT_FALSE(previous.full());
+    EXPECT_FALSE(previous.gameSearch);
     EXPECT_GT(previous.nodes, 0);
     EXPECT_GT(previous.lines, 1);
-    for (int elo = uci::minStrengthElo + 1; elo < uci::fullStrengthElo; ++elo) {
+    for (int elo = uci::minStrengthElo + 1; elo <= uci::ownSearchTopElo; ++elo) {
         SCOPED_TRACE(elo);
         const StrengthLevel level = uci::strengthLevel(elo);
         ASSERT_FALSE(level.full());
+        EXPECT_FALSE(level.gameSearch);
         EXPECT_GE(level.nodes, previous.nodes);
         EXPECT_GE(level.maxDepth, previous.maxDepth);
         EXPECT_LE(level.lines, previous.lines);
@@ -57,6 +61,19 @@ TEST(Strength, MappingIsMonotoneInElo) {
     }
     // The range is used: the top level searches far more than the bottom one.
     EXPECT_GT(previous.nodes, 100 * uci::strengthLevel(uci::minStrengthElo).nodes);
+
+    previous = uci::strengthLevel(uci::ownSearchTopElo + 1);
+    for (int elo = uci::ownSearchTopElo + 1; elo < uci::fullStrengthElo; ++elo) {
+        SCOPED_TRACE(elo);
+        const StrengthLevel level = uci::strengthLevel(elo);
+        ASSERT_FALSE(level.full());
+        EXPECT_TRUE(level.gameSearch);
+        EXPECT_EQ(level.lines, 1);
+        EXPECT_GT(level.nodes, 0);
+        EXPECT_GE(level.nodes, previous.nodes);
+        previous = level;
+    }
+    EXPECT_GT(previous.nodes, 50 * uci::strengthLevel(uci::ownSearchTopElo + 1).nodes);
 }
 
 // The interface's limits still hold: the tighter one wins.
