@@ -291,10 +291,14 @@ double baseRateLoss(const std::vector<Position>& set) {
 }
 
 WdlModel fitWdl(const Data& d, const Params& w) {
+    // Four numbers need no more than a couple of hundred thousand positions.
+    std::vector<Position> sample;
+    const size_t step = d.positions.size() / 200000 + 1;
+    for (size_t i = 0; i < d.positions.size(); i += step) sample.push_back(d.positions[i]);
     WdlModel m;
     double mo[4] = {}, ve[4] = {}, g[4];
     for (int it = 1; it <= 800; ++it) {
-        wdlLoss(d, d.positions, w, m, g);
+        wdlLoss(d, sample, w, m, g);
         for (int i = 0; i < 4; ++i) {
             mo[i] = 0.9 * mo[i] + 0.1 * g[i];
             ve[i] = 0.999 * ve[i] + 0.001 * g[i] * g[i];
@@ -321,7 +325,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string outPath, wdlPath;
     int iterations = 500, threads = 2;
-    double rate = 0.5, lambda = 1e-8;
+    double rate = 0.5, lambda = 3e-7;
     long limit = 0, minPositions = 2000;
     std::vector<std::string> fixedTerms;
     for (int i = 1; i < argc; ++i) {
