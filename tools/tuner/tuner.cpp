@@ -43,7 +43,8 @@ struct Position {
 struct Data {
     std::vector<Entry> entries;
     std::vector<Position> positions;
-    // Every tenth block of 2000 lines (whole games, mostly): not fitted, only
+    // Every tenth block of 2000 lines (whole games, mostly; fewer lines in a
+    // small set): not fitted, only
     // measured. Positions of one game share its result, so holding out single
     // positions would measure the fit on games it has seen.
     std::vector<Position> held;
@@ -122,12 +123,14 @@ Data load(const std::vector<std::string>& files, long limit, int threads) {
         for (std::string line; std::getline(in, line) && (limit <= 0 || long(lines.size()) < limit);)
             if (!line.empty()) lines.push_back(line);
     }
+    // Small sets (a test's sample) get smaller blocks, so that some are held out.
+    const size_t block = std::max<size_t>(1, std::min<size_t>(2000, lines.size() / 20));
     std::vector<Data> parts(static_cast<size_t>(threads));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (size_t i = static_cast<size_t>(t); i < lines.size(); i += static_cast<size_t>(threads))
-                if (!readPosition(lines[i], i / 2000 % 10 == 9, parts[static_cast<size_t>(t)]))
+                if (!readPosition(lines[i], i / block % 10 == 9, parts[static_cast<size_t>(t)]))
                     ++parts[static_cast<size_t>(t)].bad;
         });
     for (auto& th : pool) th.join();
