@@ -50,7 +50,6 @@ int evaluateWhite(const board::Board& b, T& trace) {
     for (Color c : {White, Black}) {
         evaluateThreats(s, c);
         passedPawns(s, c);
-        kingShelter(s, c);
         kingAttack(s, c);
     }
     s.add(b.WhiteToMove, Tempo);

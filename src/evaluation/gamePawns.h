@@ -2,6 +2,7 @@
 // thread), and the passed pawns' terms that depend on the other pieces.
 #pragma once
 
+#include "evaluation/gameKing.h"
 #include "evaluation/gameTrace.h"
 
 namespace evaluation::game {
@@ -36,19 +37,26 @@ void pawnStructure(State<T>& s, Color c, Bitboard& passed) {
 
 // One entry per pawn structure; both sides' pawn sets are the key, so a hit is
 // exact. An empty entry is the structure without pawns, whose score is zero.
+// Each king's shelter is kept too, for the king square it was found for (stored
+// plus one: zero is none).
 struct PawnEntry {
     Bitboard pawns[2];
     Bitboard passed;
     Score score;
+    Score shelter[2];
+    uint8_t kings[2];
 };
 inline constexpr int pawnTableSize = 8192;
 
+// The pawn structure, and each king's shelter and storm.
 template <class T>
 void evaluatePawns(State<T>& s) {
     const Bitboard white = s.pieces(board::White)[board::Pawn], black = s.pieces(board::Black)[board::Pawn];
     if constexpr (T::enabled) {
         pawnStructure(s, board::White, s.passed);
         pawnStructure(s, board::Black, s.passed);
+        kingShelter(s, board::White);
+        kingShelter(s, board::Black);
     } else {
         thread_local PawnEntry table[pawnTableSize];
         const uint64_t key = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
@@ -58,10 +66,20 @@ void evaluatePawns(State<T>& s) {
             Bitboard passed = 0;
             pawnStructure(p, board::White, passed);
             pawnStructure(p, board::Black, passed);
-            e = {{white, black}, passed, p.score[board::White] - p.score[board::Black]};
+            e = {{white, black}, passed, p.score[board::White] - p.score[board::Black], {0, 0}, {0, 0}};
         }
         s.score[board::White] += e.score;
         s.passed = e.passed;
+        for (Color c : {board::White, board::Black}) {
+            const uint8_t king = static_cast<uint8_t>(s.b.KingSquare(c) + 1);
+            if (e.kings[c] != king) {
+                State<T> k(s.b, s.trace);
+                kingShelter(k, c);
+                e.shelter[c] = k.score[c];
+                e.kings[c] = king;
+            }
+            s.score[c] += e.shelter[c];
+        }
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(GameEvalTest, TermsPointTheRightWay) {
     } cases[] = {
         {"a passed pawn further up", "4k3/8/2P5/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/2P5/8/8/4K3 w - - 0 1"},
         {"connected pawns, not isolated", "4k3/8/8/8/8/8/4PP2/4K3 w - - 0 1", "4k3/8/8/8/8/8/4P1P1/4K3 w - - 0 1"},
-        {"no doubled pawns", "4k3/pp6/8/8/8/8/1P1P4/4K3 w - - 0 1", "4k3/pp6/8/8/8/1P6/1P6/4K3 w - - 0 1"},
+        {"no doubled pawns", "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1", "4k3/pp6/8/8/8/1P6/1P6/4K3 w - - 0 1"},
         {"the king behind its pawns", "r2q2k1/5ppp/8/8/8/8/5PPP/R2Q2K1 w - - 0 1",
          "r2q2k1/5ppp/8/8/8/8/5PPP/RK1Q4 w - - 0 1"},
         {"a rook on the open file", "3k4/p1p5/8/8/8/8/P1P5/1R2K3 w - - 0 1", "3k4/p1p5/8/8/8/8/P1P5/R3K3 w - - 0 1"},

@@ -43,7 +43,11 @@ struct Position {
 struct Data {
     std::vector<Entry> entries;
     std::vector<Position> positions;
-    std::vector<Position> held;  // every tenth position: not fitted, only measured
+    // Every tenth block of 2000 lines (whole games, mostly; fewer lines in a
+    // small set): not fitted, only
+    // measured. Positions of one game share its result, so holding out single
+    // positions would measure the fit on games it has seen.
+    std::vector<Position> held;
     long read = 0, noisy = 0, special = 0, bad = 0;
 };
 
@@ -71,7 +75,7 @@ int quiesce(board::Board& b, int alpha, int beta, int depth) {
     return alpha;
 }
 
-bool readPosition(const std::string& line, Data& d) {
+bool readPosition(const std::string& line, bool heldOut, Data& d) {
     const size_t semicolon = line.rfind(';');
     if (semicolon == std::string::npos) return false;
     board::Board b{};
@@ -104,7 +108,7 @@ bool readPosition(const std::string& line, Data& d) {
                     5 * board::PopCount(b.Bitboards[c][board::Rook]) + 9 * board::PopCount(b.Bitboards[c][board::Queen]);
     p.material = static_cast<uint8_t>(material < 255 ? material : 255);
     p.whiteToMove = b.WhiteToMove == board::White;
-    d.positions.push_back(p);
+    (heldOut ? d.held : d.positions).push_back(p);
     return true;
 }
 
@@ -119,22 +123,28 @@ Data load(const std::vector<std::string>& files, long limit, int threads) {
         for (std::string line; std::getline(in, line) && (limit <= 0 || long(lines.size()) < limit);)
             if (!line.empty()) lines.push_back(line);
     }
+    // Small sets (a test's sample) get smaller blocks, so that some are held out.
+    const size_t block = std::max<size_t>(1, std::min<size_t>(2000, lines.size() / 20));
     std::vector<Data> parts(static_cast<size_t>(threads));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (size_t i = static_cast<size_t>(t); i < lines.size(); i += static_cast<size_t>(threads))
-                if (!readPosition(lines[i], parts[static_cast<size_t>(t)])) ++parts[static_cast<size_t>(t)].bad;
+                if (!readPosition(lines[i], i / block % 10 == 9, parts[static_cast<size_t>(t)]))
+                    ++parts[static_cast<size_t>(t)].bad;
         });
     for (auto& th : pool) th.join();
     Data all;
     for (Data& p : parts) {
         const uint32_t base = static_cast<uint32_t>(all.entries.size());
         all.entries.insert(all.entries.end(), p.entries.begin(), p.entries.end());
-        for (size_t i = 0; i < p.positions.size(); ++i) {
-            Position q = p.positions[i];
+        for (Position q : p.positions) {
             q.first += base;
-            (i % 10 == 9 ? all.held : all.positions).push_back(q);
+            all.positions.push_back(q);
+        }
+        for (Position q : p.held) {
+            q.first += base;
+            all.held.push_back(q);
         }
         all.read += p.read;
         all.noisy += p.noisy;
@@ -284,10 +294,14 @@ double baseRateLoss(const std::vector<Position>& set) {
 }
 
 WdlModel fitWdl(const Data& d, const Params& w) {
+    // Four numbers need no more than a couple of hundred thousand positions.
+    std::vector<Position> sample;
+    const size_t step = d.positions.size() / 200000 + 1;
+    for (size_t i = 0; i < d.positions.size(); i += step) sample.push_back(d.positions[i]);
     WdlModel m;
     double mo[4] = {}, ve[4] = {}, g[4];
     for (int it = 1; it <= 800; ++it) {
-        wdlLoss(d, d.positions, w, m, g);
+        wdlLoss(d, sample, w, m, g);
         for (int i = 0; i < 4; ++i) {
             mo[i] = 0.9 * mo[i] + 0.1 * g[i];
             ve[i] = 0.999 * ve[i] + 0.001 * g[i] * g[i];
@@ -314,8 +328,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string outPath, wdlPath;
     int iterations = 500, threads = 2;
-    double rate = 0.5, lambda = 1e-8;
+    double rate = 0.5, lambda = 3e-7;
     long limit = 0, minPositions = 2000;
+    std::vector<std::string> fixedTerms;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&] {
@@ -334,10 +349,11 @@ int main(int argc, char** argv) {
         else if (arg == "--limit") limit = std::stol(value());
         else if (arg == "--lambda") lambda = std::stod(value());
         else if (arg == "--min-positions") minPositions = std::stol(value());
+        else if (arg == "--fix") fixedTerms.push_back(value());
         else {
             std::fprintf(stderr,
                          "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
-                         "[--rate R] [--lambda L] [--min-positions N] [--limit N] [--out FILE] [--wdl-out FILE]\n");
+                         "[--rate R] [--lambda L] [--min-positions N] [--fix TERM] [--limit N] [--out FILE] [--wdl-out FILE]\n");
             return 2;
         }
     }
@@ -371,6 +387,20 @@ int main(int argc, char** argv) {
     for (int i = 0; i < termCount; ++i) frozenCount += (frozen[i] = uses[i] < minPositions);
     std::printf("%d of %d weights used by fewer than %ld positions keep their start values\n", frozenCount,
                 int{termCount}, minPositions);
+    // Terms named by --fix keep theirs too.
+    for (const std::string& name : fixedTerms) {
+        bool found = false;
+        for (const TermInfo& t : termInfo)
+            if (name == t.name) {
+                found = true;
+                for (int i = t.offset; i < t.offset + t.size; ++i) frozen[static_cast<size_t>(i)] = true;
+            }
+        if (!found) {
+            std::fprintf(stderr, "kestrum_tuner: no term %s\n", name.c_str());
+            return 2;
+        }
+        std::printf("%s keeps its start values\n", name.c_str());
+    }
 
     // Adam, the whole set each step.
     Params m(w.size(), 0.0), v(w.size(), 0.0), g;
