@@ -207,18 +207,24 @@ SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink
     startStopChecks(main.board.Nodes, limits.nodes);
     const int64_t startNodes = main.board.Nodes;
     rootBoard = &b;
-    if (helpers > 0 && legalCount > 0) {
+    // The helpers join once depth 1 is done: a "stop" held back during depth 1 is
+    // cleared again, and a helper unwinding from it meanwhile would take its aborted
+    // scores for real ones and store them in the table.
+    bool helpersRunning = false;
+    const auto startHelperThreads = [&] {
+        if (helpers == 0 || helpersRunning) return;
+        helpersRunning = true;
         startHelpers();
         shareNodeLimit(limits.nodes);
         nextHelper.store(1, std::memory_order_relaxed);
         runOnHelpers(helperJob);
-    }
+    };
 
     const auto report = [&](int depth, int count, const RootMove* moves, bool cut) {
         SearchInfo info;
         info.depth = depth;
-        info.totalNodes = main.board.Nodes + helperNodes();
-        info.nodes = main.board.Nodes - startNodes + (helpers > 0 ? helperNodes() : 0);
+        info.totalNodes = main.board.Nodes + (helpersRunning ? helperNodes() : 0);
+        info.nodes = main.board.Nodes - startNodes + (helpersRunning ? helperNodes() : 0);
         info.timeMs = nowMillis() - startTime;
         info.hashfull = tableHashfull();
         if (count == 0) {
@@ -283,6 +289,7 @@ SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink
             break;
         }
         main.completedDepth = depth;
+        if (!Stopped.load(std::memory_order_relaxed)) startHelperThreads();
         for (int k = 0; k < lines; ++k) extendFromTable(main, main.rootMoves[k]);
         report(depth, lines, main.rootMoves, false);
         const RootMove& best = main.rootMoves[0];
@@ -293,12 +300,12 @@ SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink
         result.score = reportedScore(best.score, b.Ply);
 
         if (Stopped.load(std::memory_order_relaxed) || clockRanOut()) break;
-        if (main.board.Nodes + (helpers > 0 ? helperNodes() : 0) >= nodeLimit) break;
+        if (main.board.Nodes + (helpersRunning ? helperNodes() : 0) >= nodeLimit) break;
         const int mate = mateMoves(result.score, b.Ply);
         if (limits.mate > 0 && mate > 0 && mate <= limits.mate) break;
     }
 
-    if (helpers > 0) {
+    if (helpersRunning) {
         requestStop();
         waitForHelpers();
         shareNodeLimit(0);
