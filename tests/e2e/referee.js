@@ -386,6 +386,16 @@ function shuffled(list, seed) {
   return out;
 }
 
+// Whether the engine's last info line before its answer gave a mate score.
+function lastInfoProvesMate(engine) {
+  const lines = engine.tail.list();
+  for (let i = lines.length - 1; i >= 0; i--) {
+    if (!lines[i].startsWith('< info ')) continue;
+    return / score mate -?\d+/.test(lines[i]);
+  }
+  return false;
+}
+
 class RingBuffer {
   constructor(size) { this.size = size; this.items = []; }
   push(x) { this.items.push(x); if (this.items.length > this.size) this.items.shift(); }
@@ -760,6 +770,7 @@ async function playGame(opts, gameIndex, log) {
       let t0 = 0;
       let kind = 'go';
       let stopSentAt = 0;
+      let stopMovetime = false;
       if (pondering[side]) {
         if (pondering[side].ponderMove === moves[moves.length - 1]) {
           kind = 'ponderhit';
@@ -786,7 +797,8 @@ async function playGame(opts, gameIndex, log) {
           game.traffic.stop++;
           const room = opts.movetimeMs || moveBudget(remaining, incOf(side), movesToGo(made[side], perTc));
           const delay = 1 + rng() * Math.max(0, Math.min(250, room - 1));
-          engine.send(rng() < 0.5 ? 'go infinite' : 'go movetime 600000');
+          stopMovetime = rng() >= 0.5;
+          engine.send(stopMovetime ? 'go movetime 600000' : 'go infinite');
           await sleep(delay);
           stopSentAt = performance.now();
           engine.send('stop');
@@ -802,7 +814,10 @@ async function playGame(opts, gameIndex, log) {
         engineFailed(e, engine, side, ply);
         break;
       }
-      if (kind === 'stop' && !stoppedInTime(got, engine, side, ply, stopSentAt, '"stop"')) break;
+      // A movetime search may end by itself once it has proven a mate (its depths then
+      // take no time); only an infinite one must wait for "stop".
+      const provenEarly = kind === 'stop' && stopMovetime && got.at < stopSentAt && lastInfoProvesMate(engine);
+      if (kind === 'stop' && !provenEarly && !stoppedInTime(got, engine, side, ply, stopSentAt, '"stop"')) break;
       if (kind === 'ponderhit' && got.at < t0) {
         fail('protocol', `ply ${ply}: ${engine.label} sent "${got.line}" while pondering, before "ponderhit"`, side);
         break;
