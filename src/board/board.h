@@ -98,6 +98,16 @@ struct Board {
 
     // Hashing (zobrist.cpp).
     void calcZobristHash();
+    // The key repetitions compare: the hash, less an en passant square that no pawn
+    // can take on (the position is then the same as without it).
+    uint64_t RepetitionKey() const {
+        if (Enpassant == 0) return Hash;
+        const int landed = WhiteToMove == White ? Enpassant - 8 : Enpassant + 8;
+        const Bitboard pawns = Bitboards[WhiteToMove][Pawn];
+        const int file = landed % 8;
+        const bool taker = (file > 0 && ((pawns >> (landed - 1)) & 1)) || (file < 7 && ((pawns >> (landed + 1)) & 1));
+        return taker ? Hash : Hash ^ Enpassant;
+    }
 
     // The material sums counted afresh from the bitboards (parsers.cpp).
     void calcMaterial();

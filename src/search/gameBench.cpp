@@ -54,13 +54,7 @@ int RunGameBenchCommand(int argc, char** argv) {
     }
     const int64_t elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    char line[80];
-    std::snprintf(line, sizeof line, "Total time (ms) : %" PRId64, elapsed);
-    WriteLine(line);
-    std::snprintf(line, sizeof line, "Nodes searched  : %" PRId64, totalNodes);
-    WriteLine(line);
-    std::snprintf(line, sizeof line, "Nodes/second    : %" PRId64, totalNodes * 1000 / (elapsed > 0 ? elapsed : 1));
-    WriteLine(line);
+    WriteBenchTotals(totalNodes, elapsed);
     return 0;
 }
 

@@ -37,7 +37,6 @@ std::atomic<int> nextHelper{1};
 void ensureThreads(int count) {
     while (static_cast<int>(threads.size()) < count) {
         auto t = std::make_unique<Thread>();
-        t->id = static_cast<int>(threads.size());
         t->clearTables();
         threads.push_back(std::move(t));
     }
@@ -49,12 +48,11 @@ void setUp(Thread& t, const board::Board& b) {
     t.board.unMakeInfoIndex = 0;
     t.rootPly = b.Ply;
     t.selDepth = 0;
-    t.completedDepth = 0;
     t.nullMinPly = 0;
     std::copy(gameKeys, gameKeys + gameKeyCount, t.keys);
     t.rootKeyIndex = gameKeyCount > 0 ? gameKeyCount - 1 : 0;
-    t.keys[t.rootKeyIndex] = positionKey(t.board);
-    for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, board::Move{}, &t.continuation[0][0][0]};
+    t.keys[t.rootKeyIndex] = t.board.RepetitionKey();
+    for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, &t.continuation[0][0][0]};
     t.rootMoveCount = rootListCount;
     for (int i = 0; i < rootListCount; ++i) {
         RootMove& rm = t.rootMoves[i];
@@ -145,7 +143,6 @@ void helperJob(board::Board& hb) {
     // Half the helpers a depth ahead, so that the threads spread over more of the tree.
     for (int depth = 1 + (id & 1); depth <= rootMaxDepth; ++depth) {
         if (!searchDepth(t, depth, rootMultiPV)) break;
-        t.completedDepth = depth;
     }
     hb.Nodes = t.board.Nodes;
 }
@@ -288,7 +285,6 @@ SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink
             }
             break;
         }
-        main.completedDepth = depth;
         if (!Stopped.load(std::memory_order_relaxed)) startHelperThreads();
         for (int k = 0; k < lines; ++k) extendFromTable(main, main.rootMoves[k]);
         report(depth, lines, main.rootMoves, false);

@@ -20,17 +20,6 @@ inline int scoreFromTable(int score, int ply) {
     return score >= MateBound ? score - ply : score <= -MateBound ? score + ply : score;
 }
 
-// The key repetitions compare: the hash, less an en passant square no pawn can take on.
-inline uint64_t positionKey(const board::Board& b) {
-    if (b.Enpassant == 0) return b.Hash;
-    const board::Color mover = b.WhiteToMove;
-    const int landed = mover == board::White ? b.Enpassant - 8 : b.Enpassant + 8;
-    const board::Bitboard pawns = b.Bitboards[mover][board::Pawn];
-    const int file = landed % 8;
-    const bool taker = (file > 0 && ((pawns >> (landed - 1)) & 1)) || (file < 7 && ((pawns >> (landed + 1)) & 1));
-    return taker ? b.Hash : b.Hash ^ b.Enpassant;
-}
-
 // Neither side can mate: bare kings, or a single minor piece.
 inline bool insufficientMaterial(const board::Board& b) {
     using namespace board;

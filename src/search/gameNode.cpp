@@ -117,7 +117,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
 
     const board::Color us = b.WhiteToMove;
     PlyState* ss = &t.stack[ply + 2];
-    t.keys[t.rootKeyIndex + ply] = positionKey(b);
+    t.keys[t.rootKeyIndex + ply] = b.RepetitionKey();
     if (pvNode && ply > t.selDepth) t.selDepth = ply;
 
     if (!root) {
@@ -261,7 +261,6 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             }
         }
 
-        const int64_t nodesBefore = b.Nodes;
         b.MakeMove(move);
         if (b.IsUnderAttack(b.KingSquare(us), us)) {
             b.UnMakeMove(move);
@@ -315,7 +314,6 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
 
         if (root) {
             RootMove* rm = findRootMove(t, move);
-            rm->nodes += b.Nodes - nodesBefore;
             if (moveCount == 1 || score > alpha) {
                 rm->score = score;
                 rm->selDepth = t.selDepth;

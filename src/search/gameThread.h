@@ -26,7 +26,6 @@ struct PlyState {
     board::Move move{};      // the move that led here from the ply before (0: none or null)
     int staticEval = 0;
     bool inCheck = false;
-    board::Move excluded{};  // unused so far; the move a singular test leaves out
     // Continuation history of the move that led here, by the next move's piece and target.
     PieceTo* continuation = nullptr;
 };
@@ -35,20 +34,16 @@ struct RootMove {
     board::Move move{};
     int score = -Infinite;
     int previousScore = -Infinite;
-    int averageScore = -Infinite;
     int selDepth = 0;
     uint8_t bound = 0;
-    int64_t nodes = 0;
     board::Move pv[MaxGamePly]{};
     int pvLength = 0;
 };
 
 struct Thread {
     board::Board board;
-    int id = 0;
     int rootPly = 0;  // board.Ply at the root
     int selDepth = 0;
-    int completedDepth = 0;
     int rootDepth = 0;
     int nullMinPly = 0;  // null moves are verified below this ply
 

@@ -26,15 +26,7 @@ bool drawnOnArrival(const board::Board& b, const std::vector<uint64_t>& keys) {
 
 }  // namespace
 
-uint64_t repetitionKey(const board::Board& b) {
-    if (b.Enpassant == 0) return b.Hash;
-    const board::Color mover = b.WhiteToMove;
-    const int landed = mover == board::White ? b.Enpassant - 8 : b.Enpassant + 8;
-    const board::Bitboard pawns = b.Bitboards[mover][board::Pawn];
-    const int file = landed % 8;
-    const bool taker = (file > 0 && ((pawns >> (landed - 1)) & 1)) || (file < 7 && ((pawns >> (landed + 1)) & 1));
-    return taker ? b.Hash : b.Hash ^ b.Enpassant;
-}
+uint64_t repetitionKey(const board::Board& b) { return b.RepetitionKey(); }
 
 void GameHistory::reset(const board::Board& start) { keys.assign(1, repetitionKey(start)); }
 
