@@ -10,7 +10,7 @@
 #include "board/parsers.h"
 #include "board/perft.h"
 #include "evaluation/evaluate.h"
-#include "evaluation/gameEval.h"
+#include "evaluation/game/eval.h"
 #include "search/see.h"
 
 namespace {
@@ -114,7 +114,7 @@ BENCHMARK(EvaluateChildren<true>);
 void GameEvaluate(benchmark::State& state) {
     auto boards = positions();
     for (auto _ : state)
-        for (auto& b : boards) benchmark::DoNotOptimize(evaluation::evaluateForGame(b));
+        for (auto& b : boards) benchmark::DoNotOptimize(evaluation::game::evaluate(b));
 }
 BENCHMARK(GameEvaluate);
 
@@ -127,7 +127,7 @@ void GameEvaluateChildren(benchmark::State& state) {
         for (size_t i = 0; i < boards.size(); ++i)
             for (int k = 0; k < moves[i].Index; ++k) {
                 boards[i].MakeMove<false>(moves[i].List[k]);
-                benchmark::DoNotOptimize(evaluation::evaluateForGame(boards[i]));
+                benchmark::DoNotOptimize(evaluation::game::evaluate(boards[i]));
                 boards[i].UnMakeMove(moves[i].List[k]);
                 ++evaluations;
             }

@@ -7,7 +7,7 @@
 #include "board/perft.h"
 #include "platform/platform.h"
 #include "search/bench.h"
-#include "search/gameSearch.h"
+#include "search/game/search.h"
 #include "search/transpositionTable.h"
 #include "uci/dialect.h"
 #include "uci/uci.h"
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         if (std::strcmp(argv[1], "perft") == 0) return board::RunPerftCommand(argc, argv);
         if (std::strcmp(argv[1], "bench") == 0) {
-            if (argc >= 3 && std::strcmp(argv[2], "game") == 0) return search::game::RunGameBenchCommand(argc, argv);
+            if (argc >= 3 && std::strcmp(argv[2], "game") == 0) return search::game::RunBenchCommand(argc, argv);
             search::prepareTranspositionTable();
             return search::RunBenchCommand(argc, argv);
         }

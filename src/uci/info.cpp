@@ -8,7 +8,7 @@
 
 namespace uci {
 
-std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const evaluation::Wdl* wdl) {
+std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const evaluation::game::Wdl* wdl) {
     std::string line = "info depth " + std::to_string(info.depth) + " seldepth " + std::to_string(info.selDepth);
     if (withMultiPV) line += " multipv " + std::to_string(info.multiPV);
     // A line without moves whose score lies beyond every static score is a root that

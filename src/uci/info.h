@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "evaluation/gameEval.h"
+#include "evaluation/game/eval.h"
 #include "search/limits.h"
 #include "search/search.h"
 
@@ -12,7 +12,7 @@ namespace uci {
 // "info depth D seldepth S [multipv K] score cp N|mate N [lowerbound|upperbound]
 // nodes N nps N hashfull N time T pv m1 m2 ..."; "pv" is left out when the line
 // has no move (a mated or stalemated root). With wdl, " wdl W D L" follows the score.
-std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const evaluation::Wdl* wdl = nullptr);
+std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const evaluation::game::Wdl* wdl = nullptr);
 
 // "bestmove m", then " ponder p" when the line has a second move; "bestmove 0000"
 // when the root has no legal move.

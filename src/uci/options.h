@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "search/gameTable.h"
+#include "search/game/table.h"
 #include "uci/strength.h"
 #include "uci/timeManager.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "search/gameSearch.h"
-#include "search/gameTable.h"
+#include "search/game/search.h"
+#include "search/game/table.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "search/gameSearch.h"
+#include "search/game/search.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
@@ -135,7 +135,7 @@ void reportLine(const search::SearchInfo& given) {
     }
     if (info.multiPV <= reportedLines) {
         // A mate's score stands beyond every static score: the model reads it as sure.
-        const evaluation::Wdl wdl = evaluation::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
+        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
                                                              : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
                                                                                   : info.score,
                                                              boardUCI);
@@ -147,7 +147,7 @@ void reportLine(const search::SearchInfo& given) {
 // Full strength and the upper levels play with the game search; the lower levels
 // choose among the lines of the engine's own search.
 search::SearchResult runSearch(board::Board& b, const search::SearchLimits& limits) {
-    if (strength.gameSearch) return search::game::RunGameSearch(b, limits, reportLine);
+    if (strength.gameSearch) return search::game::Run(b, limits, reportLine);
     return search::RunSearch(b, limits, reportLine);
 }
 

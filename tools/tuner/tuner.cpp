@@ -1,6 +1,6 @@
 // The game evaluation's tuner: Texel's logistic fit of the evaluation to game results.
 //   kestrum_tuner --data positions.txt [--data more.txt] [--iterations N] [--threads T]
-//                 [--rate R] [--limit N] [--out src/evaluation/gameWeightValues.h]
+//                 [--rate R] [--limit N] [--out src/evaluation/game/weightValues.h]
 // Each data line is "FEN;R", R the game's result from White's side (1, 0.5 or 0).
 // Positions where a quiescence search over captures does not return the static score
 // are left out, and so are those an endgame rule scores (the weights play no part
@@ -19,8 +19,8 @@
 
 #include "board/board.h"
 #include "board/init.h"
-#include "evaluation/gameEval.h"
-#include "evaluation/gameEvalTerms.h"
+#include "evaluation/game/eval.h"
+#include "evaluation/game/terms.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct Data {
 
 // Captures only, with the game evaluation standing pat.
 int quiesce(board::Board& b, int alpha, int beta, int depth) {
-    const int standPat = evaluation::evaluateForGame(b);
+    const int standPat = evaluation::game::evaluate(b);
     if (standPat >= beta || depth == 0) return standPat;
     if (standPat > alpha) alpha = standPat;
     board::MoveList moves;
@@ -82,7 +82,7 @@ bool readPosition(const std::string& line, bool heldOut, Data& d) {
     if (!b.ParseFEN(line.substr(0, semicolon)).empty()) return false;
     const float result = std::strtof(line.c_str() + semicolon + 1, nullptr);
     ++d.read;
-    const int standPat = evaluation::evaluateForGame(b);
+    const int standPat = evaluation::game::evaluate(b);
     if (b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove) || quiesce(b, -32000, 32000, 12) != standPat) {
         ++d.noisy;
         return true;
@@ -230,7 +230,7 @@ bool writeWeights(const std::string& path, const Params& w, const std::string& n
     out << "// Written by the tuner (tools/tuner): the game evaluation's weights, middlegame and\n"
            "// endgame pairs in the order of KESTRUM_GAME_TERMS.\n// "
         << note
-        << "\n#pragma once\n\n#include \"evaluation/gameWeights.h\"\n\nnamespace evaluation::game {\n\n"
+        << "\n#pragma once\n\n#include \"evaluation/game/weights.h\"\n\nnamespace evaluation::game {\n\n"
            "// clang-format off\ninline constexpr Score weights[] = {\n";
     for (const TermInfo& t : termInfo) {
         out << "    // " << t.name << "\n";

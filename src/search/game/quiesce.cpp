@@ -2,11 +2,11 @@
 // is quiet, every evasion when in check.
 #include <algorithm>
 
-#include "evaluation/gameEval.h"
-#include "search/gameInternal.h"
-#include "search/gameOrdering.h"
-#include "search/gamePruning.h"
-#include "search/gameTable.h"
+#include "evaluation/game/eval.h"
+#include "search/game/internal.h"
+#include "search/game/ordering.h"
+#include "search/game/parameters.h"
+#include "search/game/table.h"
 #include "search/stop.h"
 
 namespace search::game {
@@ -34,7 +34,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     if (isTimeToStop(b.Nodes)) return 0;
     if (ply > t.selDepth) t.selDepth = ply;
     if (insufficientMaterial(b)) return 0;
-    if (ply >= MaxGamePly) return evaluation::evaluateForGame(b);
+    if (ply >= MaxPly) return evaluation::game::evaluate(b);
 
     const board::Color us = b.WhiteToMove;
     TableEntry entry;
@@ -49,7 +49,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     int bestScore = -Infinite;
     int staticEval = NoScore;
     if (!inCheck) {
-        staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::evaluateForGame(b);
+        staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
         bestScore = staticEval;
         if (tableScore != NoScore && (entry.bound & (tableScore > bestScore ? BoundLower : BoundUpper)) != 0)
             bestScore = tableScore;

@@ -1,7 +1,7 @@
 // Inside the game search: the node routines and the helpers they share.
 #pragma once
 
-#include "search/gameThread.h"
+#include "search/game/thread.h"
 
 namespace search::game {
 

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "board/board.h"
-#include "search/gameSee.h"
-#include "search/gameTable.h"
-#include "search/gameThread.h"
+#include "search/game/see.h"
+#include "search/game/table.h"
+#include "search/game/thread.h"
 
 namespace search::game {
 

@@ -3,7 +3,7 @@
 // Fitted on 1124868 quiet positions of self-play: loss 0.125945 before, 0.125623 after, K 0.8466.
 #pragma once
 
-#include "evaluation/gameWeights.h"
+#include "evaluation/game/weights.h"
 
 namespace evaluation::game {
 

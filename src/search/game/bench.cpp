@@ -8,27 +8,27 @@
 #include "board/board.h"
 #include "board/zobrist.h"
 #include "search/bench.h"
-#include "search/gameSearch.h"
-#include "search/gameTable.h"
-#include "search/gameThread.h"
+#include "search/game/search.h"
+#include "search/game/table.h"
+#include "search/game/thread.h"
 #include "search/output.h"
 
 namespace search::game {
 
 namespace {
 
-constexpr int gameBenchDepth = 13;
+constexpr int benchDepth = 13;
 
 }  // namespace
 
-int RunGameBenchCommand(int argc, char** argv) {
-    int depth = gameBenchDepth;
+int RunBenchCommand(int argc, char** argv) {
+    int depth = benchDepth;
     if (argc > 4 || argc < 3) return 2;
     if (argc == 4) {
         char* end = nullptr;
         const long value = std::strtol(argv[3], &end, 10);
-        if (end == argv[3] || *end != '\0' || value < 1 || value > MaxGamePly - 8) {
-            std::fprintf(stderr, "usage: kestrum bench game [DEPTH], DEPTH from 1 to %d\n", MaxGamePly - 8);
+        if (end == argv[3] || *end != '\0' || value < 1 || value > MaxPly - 8) {
+            std::fprintf(stderr, "usage: kestrum bench game [DEPTH], DEPTH from 1 to %d\n", MaxPly - 8);
             return 2;
         }
         depth = static_cast<int>(value);
@@ -45,7 +45,7 @@ int RunGameBenchCommand(int argc, char** argv) {
         setGameKeys(&b.Hash, 1);
         SearchLimits limits;
         limits.maxDepth = depth;
-        RunGameSearch(b, limits, nullptr);
+        Run(b, limits, nullptr);
         totalNodes += b.Nodes;
         char line[200];
         std::snprintf(line, sizeof line, "Position %d/%d: %s nodes %" PRId64, i + 1, benchPositionCount(),

@@ -1,4 +1,4 @@
-#include "search/gameTable.h"
+#include "search/game/table.h"
 
 #include <algorithm>
 #include <memory>

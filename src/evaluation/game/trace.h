@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "evaluation/gameMasks.h"
-#include "evaluation/gameWeightValues.h"
-#include "evaluation/gameWeights.h"
+#include "evaluation/game/masks.h"
+#include "evaluation/game/weightValues.h"
+#include "evaluation/game/weights.h"
 
 namespace evaluation::game {
 

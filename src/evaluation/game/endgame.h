@@ -4,7 +4,7 @@
 #pragma once
 
 #include "board/board.h"
-#include "evaluation/gameMasks.h"
+#include "evaluation/game/masks.h"
 
 namespace evaluation::game {
 

@@ -2,8 +2,8 @@
 // attack the squares around it, and the checks the other side can give safely.
 #pragma once
 
-#include "evaluation/gameTrace.h"
-#include "evaluation/gamePieces.h"
+#include "evaluation/game/trace.h"
+#include "evaluation/game/pieces.h"
 
 namespace evaluation::game {
 

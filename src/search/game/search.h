@@ -13,7 +13,7 @@ namespace search::game {
 
 // Searches b within limits, handing each completed depth's lines to sink, as
 // search::RunSearch does; b comes back as it was, its node count advanced.
-SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink sink);
+SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink);
 
 // The keys of the game's positions since the last capture or pawn move, the root's
 // own key last, for repetitions in the tree. Set before each search.
@@ -23,6 +23,6 @@ void setGameKeys(const uint64_t* keys, int count);
 void newGame();
 
 // "kestrum bench game [DEPTH]": the game search's signature.
-int RunGameBenchCommand(int argc, char** argv);
+int RunBenchCommand(int argc, char** argv);
 
 }  // namespace search::game

@@ -7,9 +7,9 @@
 
 #include "board/board.h"
 
-namespace evaluation {
+namespace evaluation::game {
 
-int16_t evaluateForGame(const board::Board& b);
+int16_t evaluate(const board::Board& b);
 
 // Chances of a win, a draw and a loss in per mille (summing to 1000), from the
 // side to move's point of view, for a search score in centipawns: a model of
@@ -20,4 +20,4 @@ struct Wdl {
 };
 Wdl wdlFromScore(int scoreCp, const board::Board& b);
 
-}  // namespace evaluation
+}  // namespace evaluation::game

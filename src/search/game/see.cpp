@@ -1,4 +1,4 @@
-#include "search/gameSee.h"
+#include "search/game/see.h"
 
 namespace search::game {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "board/zobrist.h"
-#include "search/gameSearch.h"
-#include "search/gameTable.h"
+#include "search/game/search.h"
+#include "search/game/table.h"
 #include "search/searchThreads.h"
 #include "search/stop.h"
-#include "search_fixture.h"
+#include "search/search_fixture.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
         limits.maxDepth = depth;
         limits.multiPV = lines;
         for (const std::string& text : only) limits.searchMoves.Push(board::ParseMove(b, text));
-        return search::game::RunGameSearch(b, limits, keep);
+        return search::game::Run(b, limits, keep);
     }
 
     board::MoveList scratch;
@@ -186,7 +186,7 @@ TEST_F(GameSearchTest, NodeLimitHoldsAndTheBoardComesBack) {
     const board::Board before = b;
     search::SearchLimits limits;
     limits.nodes = 20000;
-    const search::SearchResult result = search::game::RunGameSearch(b, limits, keep);
+    const search::SearchResult result = search::game::Run(b, limits, keep);
     // The node that reaches the limit may still try its illegal moves, no more.
     EXPECT_LE(b.Nodes - before.Nodes, 20000 + board::MaxMoveList);
     EXPECT_GT(result.completedDepth, 0);
@@ -209,7 +209,7 @@ TEST_F(GameSearchTest, HelperThreadsShareTheWork) {
     search::SearchLimits limits;
     limits.nodes = 50000;
     infos().clear();
-    result = search::game::RunGameSearch(b, limits, keep);
+    result = search::game::Run(b, limits, keep);
     EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
     ASSERT_FALSE(infos().empty());
     EXPECT_LE(infos().back().nodes, 50000);

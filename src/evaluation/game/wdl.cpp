@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "evaluation/gameEval.h"
-#include "evaluation/gameWdlValues.h"
+#include "evaluation/game/eval.h"
+#include "evaluation/game/wdlValues.h"
 #include "evaluation/weights.h"
 
-namespace evaluation {
+namespace evaluation::game {
 
 Wdl wdlFromScore(int scoreCp, const board::Board& b) {
     if (scoreCp > maxStaticScore) return {1000, 0, 0};
@@ -25,4 +25,4 @@ Wdl wdlFromScore(int scoreCp, const board::Board& b) {
     return {win, 1000 - win - loss, loss};
 }
 
-}  // namespace evaluation
+}  // namespace evaluation::game

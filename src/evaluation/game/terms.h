@@ -2,11 +2,11 @@
 // (a trace of every weight's coefficient).
 #pragma once
 
-#include "evaluation/gameEndgame.h"
-#include "evaluation/gameKing.h"
-#include "evaluation/gamePawns.h"
-#include "evaluation/gamePieces.h"
-#include "evaluation/gameTrace.h"
+#include "evaluation/game/endgame.h"
+#include "evaluation/game/king.h"
+#include "evaluation/game/pawns.h"
+#include "evaluation/game/pieces.h"
+#include "evaluation/game/trace.h"
 #include "evaluation/weights.h"
 
 namespace evaluation::game {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "search/gameInternal.h"
-#include "search/gameSearch.h"
-#include "search/gameTable.h"
+#include "search/game/internal.h"
+#include "search/game/search.h"
+#include "search/game/table.h"
 #include "search/pvSearch.h"
 #include "search/rootSearch.h"
 #include "search/searchThreads.h"
@@ -176,7 +176,7 @@ void newGame() {
     for (auto& t : threads) t->clearTables();
 }
 
-SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink sink) {
+SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
     static const bool ready = (initReductions(), true);
     (void)ready;
     newSearchGeneration();
@@ -195,7 +195,7 @@ SearchResult RunGameSearch(board::Board& b, const SearchLimits& limits, InfoSink
     SearchResult result{board::Move{}, board::Move{}, legalCount > 0, 0, 0};
     const int lines = std::clamp(limits.multiPV, 1, std::max(rootListCount, 1));
     rootMultiPV = lines;
-    rootMaxDepth = std::clamp(limits.maxDepth, 1, MaxGamePly - 8);
+    rootMaxDepth = std::clamp(limits.maxDepth, 1, MaxPly - 8);
 
     const int helpers = searchThreads() - 1;
     ensureThreads(helpers + 1);

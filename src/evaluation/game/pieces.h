@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/attacks.h"
-#include "evaluation/gameTrace.h"
+#include "evaluation/game/trace.h"
 
 namespace evaluation::game {
 

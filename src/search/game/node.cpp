@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "board/zobrist.h"
-#include "evaluation/gameEval.h"
-#include "search/gameInternal.h"
-#include "search/gameOrdering.h"
-#include "search/gamePruning.h"
-#include "search/gameTable.h"
+#include "evaluation/game/eval.h"
+#include "search/game/internal.h"
+#include "search/game/ordering.h"
+#include "search/game/parameters.h"
+#include "search/game/table.h"
 #include "search/stop.h"
 
 namespace search::game {
 
 namespace {
 
-int reductions[MaxGamePly + 1][64];
+int reductions[MaxPly + 1][64];
 
 void makeNullMove(board::Board& b) {
     b.saveUnMakeInfo();
@@ -99,13 +99,13 @@ RootMove* findRootMove(Thread& t, board::Move m) {
 }  // namespace
 
 void initReductions() {
-    for (int d = 0; d <= MaxGamePly; ++d)
+    for (int d = 0; d <= MaxPly; ++d)
         for (int n = 0; n < 64; ++n)
             reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
 }
 
 int lateMoveReduction(int depth, int moveNumber) {
-    return reductions[std::min(depth, MaxGamePly)][std::min(moveNumber, 63)];
+    return reductions[std::min(depth, MaxPly)][std::min(moveNumber, 63)];
 }
 
 int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode) {
@@ -123,7 +123,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (!root) {
         // Draws by the rules, and a line too long to follow.
         if (b.HalfmoveClock >= 100 || insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
-        if (ply >= MaxGamePly) return evaluation::evaluateForGame(b);
+        if (ply >= MaxPly) return evaluation::game::evaluate(b);
         // Mate distance: no line from here beats a mate already found nearer the root.
         alpha = std::max(alpha, -MateScore + ply);
         beta = std::min(beta, MateScore - ply - 1);
@@ -150,7 +150,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (inCheck) {
         eval = ss->staticEval = NoScore;
     } else {
-        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::evaluateForGame(b);
+        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
         if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;
@@ -320,7 +320,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
                 rm->bound = score >= beta ? BoundLower : score <= alpha ? BoundUpper : BoundExact;
                 rm->pv[0] = move;
                 rm->pvLength = 1;
-                for (int i = 0; i < t.pvLength[1] && i + 1 < MaxGamePly; ++i) rm->pv[rm->pvLength++] = t.pv[1][i];
+                for (int i = 0; i < t.pvLength[1] && i + 1 < MaxPly; ++i) rm->pv[rm->pvLength++] = t.pv[1][i];
             } else {
                 rm->score = -Infinite;
             }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/move.h"
-#include "search/gameTable.h"
+#include "search/game/table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // thread), and the passed pawns' terms that depend on the other pieces.
 #pragma once
 
-#include "evaluation/gameKing.h"
-#include "evaluation/gameTrace.h"
+#include "evaluation/game/king.h"
+#include "evaluation/game/trace.h"
 
 namespace evaluation::game {
 

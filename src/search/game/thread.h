@@ -10,14 +10,14 @@
 
 namespace search::game {
 
-inline constexpr int MaxGamePly = 128;
+inline constexpr int MaxPly = 128;
 // Keys of the game before the root that repetitions can reach (a hundred plies
 // since the last irreversible move, and some to spare).
 inline constexpr int MaxHistoryKeys = 160;
 
 inline constexpr int Infinite = 32001;
 inline constexpr int MateScore = 32000;
-inline constexpr int MateBound = MateScore - MaxGamePly;  // scores past it are mates
+inline constexpr int MateBound = MateScore - MaxPly;  // scores past it are mates
 inline constexpr int NoScore = 32002;
 
 using PieceTo = int16_t[7][64];
@@ -36,7 +36,7 @@ struct RootMove {
     int previousScore = -Infinite;
     int selDepth = 0;
     uint8_t bound = 0;
-    board::Move pv[MaxGamePly]{};
+    board::Move pv[MaxPly]{};
     int pvLength = 0;
 };
 
@@ -50,15 +50,15 @@ struct Thread {
     int16_t history[2][64][64];                  // butterfly: colour, from, to
     int16_t captureHistory[7][64][7];            // piece, to, captured
     PieceTo continuation[2][7][64];              // [in check? no: 0][previous piece][previous to]
-    board::Move killers[MaxGamePly + 4][2];
+    board::Move killers[MaxPly + 4][2];
     board::Move counters[7][64];
 
-    PlyState stack[MaxGamePly + 8];
-    board::Move pv[MaxGamePly + 2][MaxGamePly + 2];
-    int pvLength[MaxGamePly + 2];
+    PlyState stack[MaxPly + 8];
+    board::Move pv[MaxPly + 2][MaxPly + 2];
+    int pvLength[MaxPly + 2];
 
     // Repetition keys: the game's before the root, then one per ply of the line.
-    uint64_t keys[MaxHistoryKeys + MaxGamePly + 8];
+    uint64_t keys[MaxHistoryKeys + MaxPly + 8];
     int rootKeyIndex = 0;  // index of the root's own key
 
     RootMove rootMoves[MaxMultiPV];

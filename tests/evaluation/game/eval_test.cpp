@@ -10,11 +10,11 @@
 #include "board/board.h"
 #include "board/init.h"
 #include "board/parsers.h"
-#include "evaluation/gameEval.h"
-#include "evaluation/gameEvalTerms.h"
+#include "evaluation/game/eval.h"
+#include "evaluation/game/terms.h"
 
 using namespace board;
-using evaluation::evaluateForGame;
+using evaluation::game::evaluate;
 
 namespace {
 
@@ -29,7 +29,7 @@ Board FromFEN(const std::string& fen) {
     return b;
 }
 
-int eval(const std::string& fen) { return evaluateForGame(FromFEN(fen)); }
+int eval(const std::string& fen) { return evaluate(FromFEN(fen)); }
 
 // Ranks reversed, colours swapped, the other side to move.
 std::string mirror(const std::string& fen) {
@@ -189,7 +189,7 @@ TEST_F(GameEvalTest, TheTraceGivesTheScore) {
         const Board b = FromFEN(fen);
         Trace t;
         const int traced = evaluate(b, t);
-        EXPECT_EQ(traced, evaluateForGame(b)) << fen;
+        EXPECT_EQ(traced, evaluate(b)) << fen;
         if (t.special) continue;
         int64_t mg = 0, eg = 0;
         for (int i = 0; i < termCount; ++i) {
@@ -212,7 +212,7 @@ TEST_F(GameEvalTest, ThreadsScoreAlike) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 200; ++round)
                 for (size_t i = 0; i < boards.size(); ++i)
-                    if (evaluateForGame(boards[(i + t) % boards.size()]) != expected[(i + t) % boards.size()])
+                    if (evaluate(boards[(i + t) % boards.size()]) != expected[(i + t) % boards.size()])
                         ++mismatches[t];
         });
     for (auto& th : threads) th.join();
@@ -224,7 +224,7 @@ TEST_F(GameEvalTest, ThreadsScoreAlike) {
 namespace {
 
 TEST_F(GameEvalTest, WinDrawLossFollowsTheScore) {
-    using evaluation::wdlFromScore;
+    using evaluation::game::wdlFromScore;
     for (const char* fen : {positions[1], positions[6], positions[9]}) {
         const Board b = FromFEN(fen);
         int lastWin = -1, lastLoss = 1001;
