@@ -10,11 +10,10 @@
 #include "search/game/internal.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
-#include "search/pvSearch.h"
-#include "search/rootSearch.h"
+#include "search/legal.h"
+#include "search/mate.h"
 #include "search/searchThreads.h"
 #include "search/stop.h"
-#include "search/transpositionTable.h"
 
 namespace search::game {
 
@@ -239,7 +238,7 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
             info.multiPV = k + 1;
             info.selDepth = std::max(rm.selDepth, depth);
             info.score = reportedScore(rm.score, b.Ply);
-            info.bound = cut ? TTLowerBound : TTExact;
+            info.bound = cut ? BoundLower : BoundExact;
             info.mateMoves = mateMoves(info.score, b.Ply);
             info.pv = rm.pv;
             info.pvLength = rm.pvLength;

@@ -137,7 +137,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const int tableScore = hit ? scoreFromTable(entry.score, ply) : NoScore;
     const uint16_t tableMove = hit ? entry.move : 0;
     if (!pvNode && hit && entry.depth >= depth && b.HalfmoveClock < 90 &&
-        (entry.bound & (tableScore >= beta ? BoundLower : BoundUpper)) != 0)
+        boundHolds(entry.bound, tableScore >= beta ? BoundLower : BoundUpper))
         return tableScore;
 
     const bool inCheck = b.IsUnderAttack(b.KingSquare(us), us);
@@ -153,7 +153,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
-        if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;
+        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
         const int before = (ss - 2)->staticEval;
         improving = before != NoScore && ss->staticEval > before;
     }

@@ -42,7 +42,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     const bool hit = probeTable(key, entry);
     const int tableScore = hit ? scoreFromTable(entry.score, ply) : NoScore;
     if (!pvNode && hit && entry.bound != BoundNone &&
-        (entry.bound & (tableScore >= beta ? BoundLower : BoundUpper)) != 0)
+        boundHolds(entry.bound, tableScore >= beta ? BoundLower : BoundUpper))
         return tableScore;
 
     const bool inCheck = b.IsUnderAttack(b.KingSquare(us), us);
@@ -51,7 +51,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     if (!inCheck) {
         staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
         bestScore = staticEval;
-        if (tableScore != NoScore && (entry.bound & (tableScore > bestScore ? BoundLower : BoundUpper)) != 0)
+        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > bestScore ? BoundLower : BoundUpper))
             bestScore = tableScore;
         if (bestScore >= beta) {
             if (!hit) storeTable(key, scoreToTable(bestScore, ply), staticEval, 0, BoundLower, board::Move{});
