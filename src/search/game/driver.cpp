@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "search/game/internal.h"
+#include "search/game/parameters.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
 #include "search/legal.h"
@@ -109,9 +110,9 @@ bool searchDepth(Thread& t, int depth, int lines) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;
         t.selDepth = 0;
         const int previous = t.rootMoves[t.pvIndex].previousScore;
-        int delta = 18 + std::abs(previous) / 16;
+        int delta = aspirationBase + std::abs(previous) / aspirationScoreDivisor;
         int alpha = -Infinite, beta = Infinite;
-        if (depth >= 4 && previous > -Infinite) {
+        if (depth >= aspirationMinDepth && previous > -Infinite) {
             alpha = std::max(previous - delta, -Infinite);
             beta = std::min(previous + delta, Infinite);
         }
@@ -127,7 +128,7 @@ bool searchDepth(Thread& t, int depth, int lines) {
             } else {
                 break;
             }
-            delta += delta / 2 + 5;
+            delta += delta / 2 + aspirationGrowth;
         }
         sortRootMoves(t, 0, t.pvIndex + 1);
     }

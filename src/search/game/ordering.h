@@ -8,13 +8,12 @@
 #include <utility>
 
 #include "board/board.h"
+#include "search/game/parameters.h"
 #include "search/game/see.h"
 #include "search/game/table.h"
 #include "search/game/thread.h"
 
 namespace search::game {
-
-inline constexpr int historyLimit = 16384;
 
 inline constexpr int tableMoveScore = 1 << 30;
 inline constexpr int goodCaptureScore = 1 << 28;
@@ -121,8 +120,8 @@ private:
             return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
                                                  : badCaptureScore - 1000 + seeValue[m.Promotion()];
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
-        const int tail = 8 * victim + t_.captureHistory[m.Piece()][m.To()][m.Capture()] / 16;
-        return (seeAtLeast(b_, m, -50) ? goodCaptureScore : badCaptureScore) + tail;
+        const int tail = victimWeight * victim + t_.captureHistory[m.Piece()][m.To()][m.Capture()] / captureHistoryDivisor;
+        return (seeAtLeast(b_, m, goodCaptureThreshold) ? goodCaptureScore : badCaptureScore) + tail;
     }
 
     // The index of the best-scored move of [from, to), -1 if the range is empty.
@@ -169,7 +168,9 @@ inline board::Move pickNext(board::MoveList& moves, int* scores, int k) {
     return moves.List[k];
 }
 
-inline int historyBonus(int depth) { return std::min(16 * depth * depth + 32 * depth + 16, 1600); }
+inline int historyBonus(int depth) {
+    return std::min(bonusQuadratic * depth * depth + bonusLinear * depth + bonusBase, bonusMax);
+}
 
 // Moves an entry towards +-historyLimit by bonus, slower the nearer it is.
 inline void addHistory(int16_t& entry, int bonus) {

@@ -73,7 +73,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
         scores[i] = matchesPacked(m, hit ? entry.move : 0) ? tableMoveScore
                     : m.Capture() != board::None || m.Flag() == board::EnpassantCapture
-                        ? 8 * victim - seeValue[m.Piece()] / 16 + seeValue[m.Promotion()]
+                        ? qsVictimWeight * victim - seeValue[m.Piece()] / qsAttackerDivisor + seeValue[m.Promotion()]
                         : (m.Promotion() != board::None ? seeValue[m.Promotion()] : 0);
     }
 
@@ -88,7 +88,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
             // Captures that cannot reach alpha even with their victim, and losing ones.
             const int victim = seeValue[move.Flag() == board::EnpassantCapture ? board::Pawn : move.Capture()];
             if (!promotion && staticEval + victim + deltaMargin <= alpha) continue;
-            if (!seeAtLeast(b, move, 0)) continue;
+            if (!seeAtLeast(b, move, qsSeeThreshold)) continue;
         }
         b.MakeMove(move);
         if (b.IsUnderAttack(b.KingSquare(us), us)) {
