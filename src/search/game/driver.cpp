@@ -87,14 +87,13 @@ void extendFromTable(Thread& t, RootMove& rm) {
     if (probeTable(b.Hash, entry) && entry.move != 0) {
         board::MoveList moves;
         b.GeneratePseudoMoves(moves);
-        const board::Color us = b.WhiteToMove;
         for (int i = 0; i < moves.Index; ++i) {
             const board::Move m = moves.List[i];
             if (!matchesPacked(m, entry.move)) continue;
-            b.MakeMove(m);
-            const bool legal = !b.IsUnderAttack(b.KingSquare(us), us);
-            b.UnMakeMove(m);
-            if (legal) rm.pv[rm.pvLength++] = m;
+            if (b.MakeLegal(m)) {
+                b.UnMakeMove(m);
+                rm.pv[rm.pvLength++] = m;
+            }
             break;
         }
     }

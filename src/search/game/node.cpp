@@ -261,11 +261,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             }
         }
 
-        b.MakeMove(move);
-        if (b.IsUnderAttack(b.KingSquare(us), us)) {
-            b.UnMakeMove(move);
-            continue;
-        }
+        if (!b.MakeLegal(move)) continue;
         ++moveCount;
         prefetchTable(b.Hash);
         ss->move = move;

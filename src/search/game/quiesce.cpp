@@ -90,11 +90,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
             if (!promotion && staticEval + victim + deltaMargin <= alpha) continue;
             if (!seeAtLeast(b, move, qsSeeThreshold)) continue;
         }
-        b.MakeMove(move);
-        if (b.IsUnderAttack(b.KingSquare(us), us)) {
-            b.UnMakeMove(move);
-            continue;
-        }
+        if (!b.MakeLegal(move)) continue;
         ++legal;
         t.stack[ply + 2].move = move;
         const int score = -quiesce(t, -beta, -alpha, ply + 1, pvNode);
