@@ -108,4 +108,7 @@ inline void prepareSearch() {
     StopTime.store(-1, std::memory_order_relaxed);
 }
 
+// A search that has answered: no stop and no stop time are left behind it.
+inline void clearStopState() { prepareSearch(); }
+
 }  // namespace search

@@ -241,7 +241,10 @@ void runStandard(const search::SearchLimits& limits) {
         stateChanged.wait(lock, [] { return !holdBestmove; });
     }
     search::WriteLine(formatBestmove(result));
-    search::restartSearch();
+    // Each search resets its own state: the game search keeps its tables from move
+    // to move, and the engine's own search empties its own after each.
+    if (strength.gameSearch) search::clearStopState();
+    else search::restartSearch();
 }
 
 // Runs task on a new worker, or here when no thread is to be had.
