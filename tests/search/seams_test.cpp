@@ -39,7 +39,9 @@ Side sideOf(const std::string& file) {
 
 bool followed(const std::string& file) { return file.rfind("search/", 0) == 0 || file.rfind("evaluation/", 0) == 0; }
 
-bool crosses(Side from, Side to) { return from == Side::Shared ? to != Side::Shared : to != Side::Shared && to != from; }
+bool crosses(Side from, Side to) {
+    return from == Side::Shared ? to != Side::Shared : to != Side::Shared && to != from;
+}
 
 // Each file (as included, from src/) and the files it includes that are followed.
 using Includes = std::map<std::string, std::vector<std::string>>;
@@ -111,9 +113,12 @@ TEST(Seams, FindsEveryCrossing) {
         {"the engine's search includes the game's", {{"search/runSearch.cpp", {"search/game/search.h"}}}, true},
         {"the engine's search through shared headers", {{"search/runSearch.cpp", {"search/searchThreads.h"}}}, false},
         {"a shared file includes the engine's", {{"search/searchThreads.cpp", {"search/killerMoves.h"}}}, true},
-        {"the game search includes the engine's evaluation", {{"search/game/node.cpp", {"evaluation/evaluate.h"}}}, true},
+        {"the game search includes the engine's evaluation",
+         {{"search/game/node.cpp", {"evaluation/evaluate.h"}}},
+         true},
         {"the game evaluation includes the engine's weights",
-         {{"evaluation/game/terms.h", {"evaluation/game/pawns.h"}}, {"evaluation/game/pawns.h", {"evaluation/weights.h"}}},
+         {{"evaluation/game/terms.h", {"evaluation/game/pawns.h"}},
+          {"evaluation/game/pawns.h", {"evaluation/weights.h"}}},
          true},
         {"each search with its own evaluation",
          {{"search/game/node.cpp", {"evaluation/game/eval.h"}}, {"search/quiesce.cpp", {"evaluation/evaluate.h"}}},
