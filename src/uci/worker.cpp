@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "search/bound.h"
 #include "search/game/search.h"
+#include "search/legal.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
-#include "search/transpositionTable.h"
 #include "uci/go.h"
 #include "uci/info.h"
 #include "uci/input.h"
@@ -120,7 +121,7 @@ void reportLine(const search::SearchInfo& given) {
     // A line whose first move draws at once is worth a draw, whatever the search says.
     if (info.pvLength > 0 && listsMove(draws.immediate, info.pv[0])) {
         info.score = 0;
-        info.bound = search::TTExact;
+        info.bound = search::BoundExact;
         info.mateMoves = 0;
     }
     if (!strength.full()) {
@@ -135,10 +136,10 @@ void reportLine(const search::SearchInfo& given) {
     }
     if (info.multiPV <= reportedLines) {
         // A mate's score stands beyond every static score: the model reads it as sure.
-        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
-                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
-                                                                                  : info.score,
-                                                             boardUCI);
+        const int wdlScore = info.mateMoves > 0   ? evaluation::game::maxStaticScore + 1
+                             : info.mateMoves < 0 ? -evaluation::game::maxStaticScore - 1
+                                                  : info.score;
+        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(wdlScore, boardUCI);
         search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
     }
     manageTime(given);
@@ -240,7 +241,10 @@ void runStandard(const search::SearchLimits& limits) {
         stateChanged.wait(lock, [] { return !holdBestmove; });
     }
     search::WriteLine(formatBestmove(result));
-    search::restartSearch();
+    // Each search resets its own state: the game search keeps its tables from move
+    // to move, and the engine's own search empties its own after each.
+    if (strength.gameSearch) search::clearStopState();
+    else search::restartSearch();
 }
 
 // Runs task on a new worker, or here when no thread is to be had.
