@@ -212,7 +212,10 @@ TEST_F(GameSearchTest, HelperThreadsShareTheWork) {
     result = search::game::Run(b, limits, keep);
     EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
     ASSERT_FALSE(infos().empty());
-    EXPECT_LE(infos().back().nodes, 50000);
+    // Each of the three threads may pass its share by the nodes it makes between two
+    // stop tests and while its stack unwinds after the stop.
+    constexpr int64_t passedPerThread = 256;
+    EXPECT_LE(infos().back().nodes, 50000 + 3 * passedPerThread);
     search::setSearchThreads(1);
 }
 
