@@ -121,8 +121,14 @@ const entrySource = readFileSync(new URL('worker-entry.js', src), 'utf8');
     last = at;
     return segment;
   });
-  const map = { version: 3, file: 'kestrum-worker.js', sources: ['kestrum/src/worker-entry.js'], sourcesContent: [entrySource],
-    names: [], mappings: lines.join(';') };
+  const map = {
+    version: 3,
+    file: 'kestrum-worker.js',
+    sources: ['kestrum/src/worker-entry.js'],
+    sourcesContent: [entrySource],
+    names: [],
+    mappings: lines.join(';'),
+  };
   writeFileSync(new URL('kestrum-worker.js.map', dist), JSON.stringify(map));
   writeFileSync(workerFile, `${linkedWorker.replace(/\n*$/, '\n')}${MAP_COMMENT}\n`);
 }
@@ -131,7 +137,8 @@ const entrySource = readFileSync(new URL('worker-entry.js', src), 'utf8');
 const worker = linkedWorker;
 const wasm = gzipSync(readFileSync(new URL('kestrum.wasm', dist)), { level: 9 }).toString('base64');
 const inline = readFileSync(new URL('inline.mjs', src), 'utf8');
-if (!inline.includes("'@KESTRUM_WORKER@'") || !inline.includes("'@KESTRUM_WASM@'")) throw new Error('build.mjs: inline.mjs lost its placeholders');
+if (!inline.includes("'@KESTRUM_WORKER@'") || !inline.includes("'@KESTRUM_WASM@'"))
+  throw new Error('build.mjs: inline.mjs lost its placeholders');
 writeFileSync(
   new URL('inline.mjs', dist),
   inline.replace("'@KESTRUM_WORKER@'", () => JSON.stringify(worker)).replace("'@KESTRUM_WASM@'", () => `'${wasm}'`),
