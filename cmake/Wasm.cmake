@@ -25,7 +25,9 @@ set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
 # limit it zeroes them in a constructor, touching 45 MB before "uciok".
 target_compile_options(kestrum_core PRIVATE -fconstexpr-steps=50000000)
 target_link_options(kestrum PRIVATE
-  -sENVIRONMENT=web,worker,node
+  # A browser's script: Node runs the same glue from dist/node-worker.cjs, which
+  # gives it what the browser would (no require() in it for a bundler to follow).
+  -sENVIRONMENT=web,worker
   # The engine's own table (about 45 MB), the game search's default table (16 MB) and
   # the rest fit; a phone can give this much. It grows when Hash asks for more.
   -sINITIAL_MEMORY=80MB
@@ -36,6 +38,12 @@ target_link_options(kestrum PRIVATE
   # A search suspends with its whole stack of frames, saved here.
   -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[\"webWaitForInput\",\"webYield\"]"
+  # Function names kept (a name section): npm/scripts/build.mjs ships this copy as
+  # kestrum-debug.wasm, for stack traces, and kestrum.wasm without them. The worker's
+  # script keeps its lines (emcc takes out only comments): a trace points at a
+  # readable line, and build.mjs maps the worker's own half back to its source.
+  --profiling-funcs
+  -g1
   --pre-js ${KESTRUM_WORKER_ENTRY})
 if(KESTRUM_WASM_ASYNCIFY STREQUAL "path")
   target_link_options(kestrum PRIVATE "-sASYNCIFY_ONLY=@${PROJECT_SOURCE_DIR}/cmake/asyncify-path.json")
