@@ -51,6 +51,15 @@ await esbuild.build({
     format: 'iife',
     target: ['es2020', 'chrome90', 'firefox90', 'safari15'],
     loader: { '.svg': 'text' },
+    // The engine's handle: the package's browser entry, as npm/dist holds it.
+    plugins: [{
+        name: 'kestrum',
+        setup(build) {
+            build.onResolve({ filter: /^kestrum$/ }, () => ({ path: join(engineDist, 'browser.mjs') }))
+        },
+    }],
+    // The page names the worker's and the wasm's URLs itself.
+    define: { 'import.meta.url': 'undefined' },
     legalComments: 'eof',
     logLevel: 'warning',
 })

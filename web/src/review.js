@@ -33,8 +33,18 @@ export function classify(before, after, color, isBest) {
     return { mark, loss }
 }
 
-// Each side's accuracy, 0..100 (the mean over its moves of a curve of the winning
-// chances lost), and how many moves of each mark it made.
+// The searches a review may use: only those whose marks agree with a deep search
+// often enough on the games in web/test/fixtures/oracle (see review-oracle.test.js
+// and README), each position searched alike whatever the machine's speed.
+export const REVIEW_SETTINGS = [
+    { value: 'depth 12', label: 'depth 12', search: { depth: 12 } },
+    { value: 'depth 14', label: 'depth 14 (slower)', search: { depth: 14 } },
+]
+
+// Each side's accuracy, 0..100, and how many moves of each mark it made. A move's
+// accuracy is a curve of the winning chances it lost; a side's is the mean of the
+// plain and the harmonic mean of its moves', so that one blunder among many good
+// moves weighs as players feel it (a plain mean hides it).
 export function accuracy(nodes) {
     const totals = { w: [], b: [] }
     const counts = { w: count(), b: count() }
@@ -46,7 +56,12 @@ export function accuracy(nodes) {
         totals[color].push(Math.max(0, Math.min(100, 103.1668 * Math.exp(-0.04354 * lost) - 3.1669)))
         counts[color][node.review.mark]++
     }
-    const mean = (values) => (values.length ? values.reduce((a, b) => a + b, 0) / values.length : null)
+    const mean = (values) => {
+        if (!values.length) return null
+        const plain = values.reduce((a, b) => a + b, 0) / values.length
+        const harmonic = values.length / values.reduce((sum, v) => sum + 1 / Math.max(v, 1), 0)
+        return (plain + harmonic) / 2
+    }
     return { accuracy: { w: mean(totals.w), b: mean(totals.b) }, counts }
 }
 
