@@ -12,7 +12,7 @@ export function createAnalysisRun(page) {
         refusal() {
             if (!page.state.engineReady) return 'the engine is not running'
             const { game } = page.state
-            if (game.played && !game.practice && !game.isOver()) return 'the game is still going on: analysis opens when it ends (or start a practice game)'
+            if (page.play.live) return 'the game is still going on: analysis opens when it ends (or start a practice game)'
             return null
         },
 

@@ -90,9 +90,16 @@ export class PageEngine {
     // An analysis until stop() or the next search: onInfo(info) with each report
     // ({depth, multipv, score, bound, wdl, pv}); resolves when it ends.
     analyse({ fen, moves, chess960 = false, lines = 1, onInfo }) {
-        return this.#search(chess960, (signal) => this.handle.analysis({
-            fen, moves, lines, signal, onInfo: (info) => onInfo(pageInfo(info)),
-        }).done)
+        return this.#search(chess960, (signal) => {
+            // The chances of the line just reported, until the package's Info carries them.
+            let wdl = null
+            const unlisten = this.handle.onLine((line) => {
+                const match = / wdl (\d+) (\d+) (\d+)/.exec(line)
+                wdl = match ? { win: +match[1], draw: +match[2], loss: +match[3] } : null
+            })
+            const analysis = this.handle.analysis({ fen, moves, lines, signal, onInfo: (info) => onInfo(pageInfo(info, wdl)) })
+            return analysis.done.finally(unlisten)
+        })
     }
 
     // Gives up the running search; its promise resolves as cancelled.
@@ -160,9 +167,9 @@ export class PageEngine {
 }
 
 // The package's report as the page reads it: the bound beside the score.
-export function pageInfo(info) {
+export function pageInfo(info, lineWdl = null) {
     const { bound = null, ...score } = info.score ?? {}
-    let wdl = info.wdl ?? null
+    let wdl = info.wdl ?? lineWdl
     if (Array.isArray(wdl)) wdl = { win: wdl[0], draw: wdl[1], loss: wdl[2] }
     return { depth: info.depth, multipv: info.multipv, score: info.score ? score : null, bound, wdl, pv: info.pv }
 }

@@ -58,7 +58,7 @@ page.render = createRender(page)
 // Who may move pieces now: 'w', 'b', 'both' or null.
 function inputColor() {
     const { game, node } = page.state
-    if (game.played && !game.isOver()) return page.play.inputColor()
+    if (page.play.live) return page.play.inputColor()
     if (page.state.mode === 'play' && game.played) return null
     if (page.review.reviewing || node.position.moves().length === 0) return null
     return 'both'
@@ -82,7 +82,7 @@ function legalMoves(square) {
         }
         return turned.moves().filter((move) => move.from === square).map((move) => ({ ...move, premove: true }))
     }
-    return game.legalMoves(node, { beyondDraws: !game.played })
+    return game.legalMoves(node, { beyondDraws: !page.play.live })
         .filter((move) => move.from === square && (color === 'both' || move.color === color))
 }
 
@@ -96,7 +96,7 @@ page.userMove = (move) => {
         page.render.all()
         return
     }
-    const next = game.play(move, page.state.node, { beyondDraws: !game.played })
+    const next = game.play(move, page.state.node, { beyondDraws: !page.play.live })
     if (!next) {
         page.render.all()
         return
@@ -116,7 +116,7 @@ page.afterMove = (node) => {
         sounds.end()
         page.announce(game.outcome().reason)
     }
-    if (game.played && !game.isOver()) page.play.engineTurn()
+    if (page.play.live) page.play.engineTurn()
     page.analysisRun.follow()
 }
 
@@ -236,6 +236,15 @@ function setMode(mode) {
     $('analyse-panel').hidden = mode !== 'analyse'
     const { game } = page.state
     if (mode === 'analyse') {
+        // A game against the engine with no move yet becomes an analysis board.
+        if (game.played && game.end === game.root) {
+            page.play.halt()
+            page.play.clock.stop()
+            game.played = false
+            game.headers = { ...game.headers, Event: 'Analysis', Site: 'Kestrum web', White: '?', Black: '?' }
+        }
+        // A practice game waits while it is analysed.
+        if (game.practice) page.play.halt()
         page.analysisPanel.reset(page.state.node.fen)
         page.render.all()
         page.analysisRun.follow()
@@ -289,7 +298,7 @@ async function startEngine() {
     slider.max = page.engine.levels.max
     showLevel()
     page.render.all()
-    if (page.state.game.played) page.play.engineTurn()
+    if (page.play.live) page.play.engineTurn()
     page.analysisRun.follow()
 }
 

@@ -31,10 +31,11 @@ export function createPlay(page) {
         practice: false, // a game the engine may analyse while it goes on, without a clock
         clock: new Clock({ onTick: (times) => page.render.clocks(times), onFlag: (color) => flagFell(color) }),
 
-        // A game against the engine that is still going on.
+        // A game against the engine that is still going on: the engine answers and
+        // the clocks run, in either tab. A practice game waits while it is analysed.
         get live() {
             const { game } = page.state
-            return game.played && !game.isOver()
+            return Boolean(game.played) && !game.isOver() && !(game.practice && page.state.mode === 'analyse')
         },
 
         get clocked() {
@@ -72,7 +73,7 @@ export function createPlay(page) {
         async engineTurn() {
             const { game } = page.state
             const root = game.end
-            if (!game.played || game.isOver() || root.position.turn === self.userColor || !page.state.engineReady || self.thinking) return
+            if (!self.live || root.position.turn === self.userColor || !page.state.engineReady || self.thinking) return
             self.thinking = true
             page.render.all()
             const turn = root.position.turn

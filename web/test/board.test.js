@@ -302,7 +302,7 @@ for (const isolated of [true, false]) {
             await driver.button('Open PGN')
             assert.equal((await driver.moves()).length, 80)
             await page.locator('details.io summary').click()
-            await page.locator('#review-limit').selectOption('depth 6')
+            await page.locator('#review-limit').selectOption('depth 12')
             // Every value the progress bar shows is recorded, however fast the engine.
             await page.evaluate(() => {
                 const bar = document.getElementById('review-progress')
@@ -475,7 +475,7 @@ for (const isolated of [false, true]) describe(`an engine whose WebAssembly cann
         const banner = page.locator('#engine-error')
         await banner.waitFor({ state: 'visible', timeout: 3000 })
         assert.ok(Date.now() - started < 3000)
-        assert.match(await banner.textContent(), /WebAssembly file could not be loaded \(Failed to fetch/)
+        assert.match(await banner.textContent(), /could not load the engine's wasm: http:\/\/127\.0\.0\.1:\d+\/engine\/kestrum\.wasm: Failed to fetch/)
         assert.equal(await page.locator('#status').textContent(), 'The engine is not running')
         // The board and its buttons are where they were.
         const steps = await page.locator('.steps').boundingBox()

@@ -1,0 +1,113 @@
+// The review's marks against a judge: Kestrum (the package's Node entry, as the
+// page's review runs it) and Stockfish (Debian's, at a deep fixed depth) each
+// score every position of the main line; each move is marked from the two scores
+// around it by review.js, and the marks are compared.
+import { spawn } from 'node:child_process'
+import { createInterface } from 'node:readline'
+import { startEngine } from '../../npm/dist/node.mjs'
+import { readPgn } from '../src/pgn.js'
+import { classify } from '../src/review.js'
+import { whiteScore } from '../src/score.js'
+
+export const STOCKFISH = process.env.STOCKFISH ?? '/usr/games/stockfish'
+export const ORACLE_DEPTH = 18
+const FLAGS = ['inaccuracy', 'mistake', 'blunder']
+
+// A UCI engine on standard input and output, with one search at a time.
+function uci(path) {
+    const child = spawn(path, [], { stdio: ['pipe', 'pipe', 'ignore'] })
+    const lines = createInterface({ input: child.stdout })
+    let listener = null
+    lines.on('line', (line) => listener?.(line))
+    const until = (test) => new Promise((resolve) => {
+        const seen = []
+        listener = (line) => {
+            seen.push(line)
+            if (test(line)) {
+                listener = null
+                resolve(seen)
+            }
+        }
+    })
+    const send = (line) => child.stdin.write(`${line}\n`)
+    return {
+        async ready() {
+            const done = until((line) => line === 'uciok')
+            send('uci')
+            await done
+            const ready = until((line) => line === 'readyok')
+            send('setoption name Threads value 1')
+            send('isready')
+            await ready
+        },
+        // {score (side to move), bestmove}
+        async search(fen, moves, depth) {
+            const done = until((line) => line.startsWith('bestmove'))
+            send(`position fen ${fen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`)
+            send(`go depth ${depth}`)
+            const seen = await done
+            let score = null
+            for (const line of seen) {
+                const m = / score (cp|mate) (-?\d+)(?! (lower|upper)bound)/.exec(line)
+                if (m && !/ multipv [2-9]/.test(line)) score = { [m[1]]: +m[2] }
+            }
+            return { score, bestmove: seen.at(-1).split(' ')[1] }
+        },
+        quit() {
+            send('quit')
+        },
+    }
+}
+
+// The marks of every move of `game` from the scores `search(node)` gives.
+async function marks(game, search) {
+    const nodes = game.mainLine()
+    const found = []
+    for (const node of nodes) {
+        const turn = node.position.turn
+        if (node.position.moves().length === 0) {
+            found.push({ score: node.position.isCheckmate() ? whiteScore({ mate: 0 }, turn) : { cp: 0 }, best: null })
+            continue
+        }
+        const { score, bestmove } = await search(game.uciMoves(node))
+        found.push({ score: score ? whiteScore(score, turn) : null, best: bestmove })
+    }
+    return nodes.slice(1).map((node, i) => classify(found[i].score, found[i + 1].score, node.move.color, node.move.uci === found[i].best).mark)
+}
+
+const kind = (mark) => (FLAGS.includes(mark) ? mark : 'ok')
+
+// Agreement over the games of `pgns` of Kestrum at `setting` ("depth N") with the judge.
+export async function reviewAgreement(pgns, setting, { judgeMarks = null } = {}) {
+    const depth = +setting.split(' ')[1]
+    const engine = await startEngine()
+    const judge = uci(STOCKFISH)
+    await judge.ready()
+    const result = { moves: 0, agree: 0, flagged: 0, found: 0, invented: 0, judged: [] }
+    try {
+        for (const [index, pgn] of pgns.entries()) {
+            const { game } = readPgn(pgn)
+            const fen = game.startFen
+            const ours = await marks(game, async (moves) => {
+                const { bestmove, score } = await engine.bestMove({ fen, moves, depth })
+                return { bestmove, score }
+            })
+            const theirs = judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, ORACLE_DEPTH))
+            result.judged.push(theirs)
+            ours.forEach((mark, i) => {
+                const a = kind(mark)
+                const b = kind(theirs[i])
+                result.moves++
+                if (a === b) result.agree++
+                if (b !== 'ok') {
+                    result.flagged++
+                    if (a !== 'ok') result.found++
+                } else if (a !== 'ok') result.invented++
+            })
+        }
+    } finally {
+        judge.quit()
+        await engine.quit()
+    }
+    return result
+}
