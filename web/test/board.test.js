@@ -59,15 +59,27 @@ for (const isolated of [true, false]) {
             return { ...opened, driver, warnings }
         }
 
+        // The board draws a new position in an animation frame after the page has set
+        // it; on a busy machine that frame comes late. Here every frame comes 150 ms
+        // late, so that each click lands while the board may still be drawing the
+        // reply (or a new game), whatever the machine's speed: a click then must be
+        // read against the position the page holds, not the one still on screen.
         test('a move clicked at once after the engine\'s reply is played, 20 times in a row, and the board shows the move list', async () => {
             const { page, errors, driver, warnings } = await open()
+            await page.addInitScript(() => {
+                const frame = window.requestAnimationFrame.bind(window)
+                window.requestAnimationFrame = (callback) => frame(() => setTimeout(() => frame(callback), 150))
+            })
+            await page.reload()
+            await driver.ready()
             assert.equal(await driver.lowestLevel(), '800')
             await driver.selectTime('Think 0.5 s a move')
             const centres = await squareCentres(page)
             const random = seededRandom(isolated ? 3 : 5)
             let chess = new Chess()
             for (let played = 0; played < 20; played++) {
-                if (chess.isGameOver()) {
+                // A new game midway too: its first click comes while the old game's end is on screen.
+                if (chess.isGameOver() || played === 10) {
                     await driver.button('New game')
                     await page.waitForFunction(() => document.querySelectorAll('#moves li.row button.move').length === 0)
                     chess = new Chess()
@@ -85,7 +97,7 @@ for (const isolated of [true, false]) {
                 const moves = await driver.waitForPly(chess.history().length + 1)
                 assert.doesNotThrow(() => chess.move(moves.at(-1)), `the engine's ${moves.at(-1)} is legal`)
                 // The pieces are where the list says, with no animation to wait for.
-                await driver.expectBoard(chess, 400)
+                await driver.expectBoard(chess)
             }
             assert.deepEqual(await driver.moves(), chess.history())
             assert.deepEqual(warnings.filter((w) => /invalid square|no piece on/.test(w)), [])
