@@ -25,7 +25,9 @@ set(KESTRUM_WORKER_ENTRY ${PROJECT_SOURCE_DIR}/npm/src/worker-entry.js)
 # limit it zeroes them in a constructor, touching 45 MB before "uciok".
 target_compile_options(kestrum_core PRIVATE -fconstexpr-steps=50000000)
 target_link_options(kestrum PRIVATE
-  -sENVIRONMENT=web,worker,node
+  # A browser's script: Node runs the same glue from dist/node-worker.cjs, which
+  # gives it what the browser would (no require() in it for a bundler to follow).
+  -sENVIRONMENT=web,worker
   # The engine's own table (about 45 MB), the game search's default table (16 MB) and
   # the rest fit; a phone can give this much. It grows when Hash asks for more.
   -sINITIAL_MEMORY=80MB

@@ -19,7 +19,7 @@ const standardByName = [process.argv[1], require.main && require.main.filename]
 let args = process.argv.slice(2);
 if (args.length === 0 && standardByName) args = ['--standard-uci'];
 
-const worker = new Worker(path.join(__dirname, '..', 'dist', 'kestrum-worker.js'), {
+const worker = new Worker(path.join(__dirname, '..', 'dist', 'node-worker.cjs'), {
   workerData: { args },
   // The engine's output goes through its messages alone.
   stdout: true,

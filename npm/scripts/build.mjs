@@ -1,16 +1,22 @@
 // Puts the package's JavaScript into dist/ (or the folder named) beside the built
-// worker and wasm: the modules as written, and node.cjs made from engine.mjs and
-// node.mjs for require().
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+// worker and wasm: the modules as written, node.cjs made from engine.mjs and
+// node.mjs for require(), inline.mjs with the worker and the wasm inside it, and
+// the declarations for each kind of module.
+import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 const src = new URL('../src/', import.meta.url);
 const dist = process.argv[2] ? pathToFileURL(`${process.argv[2]}/`) : new URL('../dist/', import.meta.url);
 mkdirSync(dist, { recursive: true });
-for (const file of ['engine.mjs', 'node.mjs', 'browser.mjs', 'kestrum.d.ts'])
+for (const file of ['engine.mjs', 'node.mjs', 'browser.mjs', 'web.mjs', 'node-worker.cjs', 'kestrum.d.ts'])
   copyFileSync(new URL(file, src), new URL(file, dist));
+// The same declarations, read by TypeScript as an ES module (import) and as CommonJS (require).
+for (const file of ['kestrum.d.mts', 'kestrum.d.cts']) copyFileSync(new URL('kestrum.d.ts', src), new URL(file, dist));
 // npm takes the licence from the package's own folder: the project's, copied.
 copyFileSync(new URL('../../LICENSE', import.meta.url), new URL('../LICENSE', import.meta.url));
+// The linker leaves the wasm executable; it is data.
+chmodSync(new URL('kestrum.wasm', dist), 0o644);
 
 const asScript = (text) =>
   text
@@ -18,7 +24,7 @@ const asScript = (text) =>
     .replace(/^export \{[^}]*\} from '\.\/engine\.mjs';\n/m, '')
     .replace(/^import \{ Worker \} from 'node:worker_threads';$/m, "const { Worker } = require('node:worker_threads');")
     .replace(/^import \{ fileURLToPath \} from 'node:url';$/m, "const path = require('node:path');")
-    .replace("fileURLToPath(new URL('./kestrum-worker.js', import.meta.url))", "path.join(__dirname, 'kestrum-worker.js')")
+    .replace("fileURLToPath(new URL('./node-worker.cjs', import.meta.url))", "path.join(__dirname, 'node-worker.cjs')")
     .replace(/^export (class|function|async function|const) /gm, '$1 ');
 const engine = asScript(readFileSync(new URL('engine.mjs', src), 'utf8'));
 const node = asScript(readFileSync(new URL('node.mjs', src), 'utf8'));
@@ -27,4 +33,14 @@ writeFileSync(
   new URL('node.cjs', dist),
   `'use strict';\n// Made from engine.mjs and node.mjs by scripts/build.mjs: edit those.\n${engine}\n${node}\n` +
     'module.exports = { Analysis, Engine, KestrumError, parseInfo, parseOption, startEngine };\n',
+);
+
+// The worker's script without its source map comment (a blob has no folder to find it in).
+const worker = readFileSync(new URL('kestrum-worker.js', dist), 'utf8').replace(/\n\/\/# sourceMappingURL=.*\n?$/, '\n');
+const wasm = gzipSync(readFileSync(new URL('kestrum.wasm', dist)), { level: 9 }).toString('base64');
+const inline = readFileSync(new URL('inline.mjs', src), 'utf8');
+if (!inline.includes("'@KESTRUM_WORKER@'") || !inline.includes("'@KESTRUM_WASM@'")) throw new Error('build.mjs: inline.mjs lost its placeholders');
+writeFileSync(
+  new URL('inline.mjs', dist),
+  inline.replace("'@KESTRUM_WORKER@'", () => JSON.stringify(worker)).replace("'@KESTRUM_WASM@'", () => `'${wasm}'`),
 );

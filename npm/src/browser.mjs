@@ -1,6 +1,7 @@
 // Kestrum in a browser: the engine runs in a Web Worker, which needs no special
 // headers (no SharedArrayBuffer).
-import { KestrumError, checkStart, openEngine } from './engine.mjs';
+import { KestrumError, checkStart } from './engine.mjs';
+import { startWorker, toUrl } from './web.mjs';
 
 export { Analysis, Engine, KestrumError, parseInfo, parseOption } from './engine.mjs';
 
@@ -31,24 +32,12 @@ function bundledWorker() {
   return new Worker(new URL('./kestrum-worker.js', import.meta.url), { name: 'kestrum' });
 }
 
-// One fetch of the wasm, compiled as it streams in when it comes as
-// application/wasm, from its bytes otherwise. Resolves with the module, or null
-// when this page may not compile it (a content security policy, say): the worker
-// then tries. A file that cannot be fetched is a KestrumError naming its URL.
-async function compileWasm(url) {
-  const failure = (why) => new KestrumError(`could not load the engine's wasm: ${url}: ${why}`);
-  let response;
+// This module as the package ships it, served by a host or a CDN (not a bundle):
+// the worker's URL is then known, for a worker on another origin and for messages.
+function servedAsIs() {
   try {
-    response = await fetch(url, { credentials: 'same-origin' });
-  } catch (error) {
-    throw failure(error && error.message ? error.message : error);
-  }
-  if (!response.ok) throw failure(`HTTP ${response.status}${response.statusText ? ` ${response.statusText}` : ''}`);
-  const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
-  try {
-    return await (type === 'application/wasm'
-      ? WebAssembly.compileStreaming(response)
-      : WebAssembly.compile(await response.arrayBuffer()));
+    const own = new URL(import.meta.url);
+    return /^https?:$/.test(own.protocol) && own.pathname.endsWith('/browser.mjs') ? own : null;
   } catch {
     return null;
   }
@@ -63,77 +52,19 @@ async function compileWasm(url) {
  * beside the worker when only workerUrl is given). signal, timeout (ms, default 30000).
  */
 export async function startEngine(options = {}) {
-  const { dialect, workerUrl, wasmUrl, signal, timeout } = checkStart(options, ['workerUrl', 'wasmUrl']);
-  const base = typeof location !== 'undefined' ? location.href : undefined;
-  const toUrl = (name, value) => {
-    if (typeof value !== 'string' && !(value instanceof URL)) throw new KestrumError(`${name} must be a string or a URL`);
-    try {
-      return new URL(value, base);
-    } catch {
-      throw new KestrumError(`${name} is not a URL: ${JSON.stringify(String(value))}`);
-    }
-  };
+  options = checkStart(options, ['workerUrl', 'wasmUrl']);
+  const { workerUrl, wasmUrl } = options;
   const found = workerUrl === undefined || wasmUrl === undefined ? packageFiles() : null;
-  const workerAt = workerUrl !== undefined ? toUrl('workerUrl', workerUrl) : found ? found.worker : null;
+  const own = servedAsIs();
+  // Its name is built here so that no bundler takes this for a second file to emit.
+  const workerAt = workerUrl !== undefined ? toUrl('workerUrl', workerUrl)
+    : found?.worker ?? (own ? new URL(['kestrum-worker', 'js'].join('.'), own) : null);
   const wasmAt = wasmUrl !== undefined ? toUrl('wasmUrl', wasmUrl)
     : workerUrl !== undefined ? new URL('kestrum.wasm', workerAt) : found ? found.wasm : null;
   if (!wasmAt || (!workerAt && !found))
     throw new KestrumError('cannot tell where kestrum-worker.js and kestrum.wasm are (import.meta.url is empty in ' +
-      'this bundle): pass startEngine({ workerUrl, wasmUrl }), or bundle as an ES module');
-
+      'this bundle): pass startEngine({ workerUrl, wasmUrl }), import kestrum/inline, or bundle as an ES module');
   // A browser takes a while to start a worker (about 100 ms in Chromium): the wasm
-  // is fetched and compiled here meanwhile, and handed to it.
-  const compiling = compileWasm(wasmAt.href);
-  compiling.catch(() => {});
-  let worker;
-  try {
-    worker = workerAt ? new Worker(workerAt, { name: 'kestrum' }) : bundledWorker();
-  } catch (error) {
-    throw new KestrumError(`could not start the engine's worker from ${workerAt ?? 'its bundled URL'}: ${error.message}`);
-  }
-  let exited = false;
-  let heard = false;
-  const transport = {
-    post: (line) => worker.postMessage(line),
-    terminate: () => worker.terminate(),
-  };
-  worker.onmessage = (event) => {
-    const { data } = event;
-    heard = true;
-    if (typeof data === 'string') return transport.onMessage(data);
-    if (data && typeof data.error === 'string') {
-      transport.onFail(new KestrumError(data.error));
-      worker.terminate();
-    } else if (data && Number.isInteger(data.exit)) {
-      exited = true;
-      transport.onExit(data.exit);
-    }
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    if (exited) return;
-    if (!heard && !event.message) {
-      // A script that cannot be fetched or run gives no message of its own.
-      transport.onFail(new KestrumError(`could not load the engine's worker from ${workerAt ?? 'the URL the bundler gave it'}`));
-      worker.terminate();
-      return;
-    }
-    transport.onCrash(new Error(event.message || 'the worker stopped'));
-  };
-  compiling.then(
-    (module) => {
-      const setup = { kestrumSetup: true, args: dialect === 'standard' ? ['--standard-uci'] : [] };
-      try {
-        if (module) return worker.postMessage({ ...setup, module });
-      } catch {
-        // A browser that cannot send a module to a worker.
-      }
-      worker.postMessage({ ...setup, wasmUrl: wasmAt.href });
-    },
-    (error) => {
-      transport.onFail(error);
-      worker.terminate();
-    },
-  );
-  return openEngine(transport, { signal, timeout });
+  // is fetched and compiled meanwhile, and handed to it.
+  return startWorker(options, { worker: workerAt, bundled: bundledWorker, wasm: wasmAt });
 }

@@ -115,6 +115,10 @@ export function parseInfo(line) {
       info.score = { [words[i + 1]]: Number(words[i + 2]) };
       i += 2;
       if (words[i + 1] === 'lowerbound' || words[i + 1] === 'upperbound') info.score.bound = words[++i];
+    } else if (key === 'wdl') {
+      // Per mille, from the side to move's point of view (UCI_ShowWDL).
+      info.wdl = { win: Number(words[i + 1]), draw: Number(words[i + 2]), loss: Number(words[i + 3]) };
+      i += 3;
     } else if (['depth', 'seldepth', 'multipv', 'nodes', 'nps', 'time', 'hashfull'].includes(key)) {
       info[key] = Number(words[++i]);
     }
@@ -171,7 +175,7 @@ function readSearch(lines) {
     bestmove: last[1] ?? '0000',
     ponder: last[2] === 'ponder' ? last[3] : null,
     infos,
-    lines: sorted.map(({ multipv, depth, score, pv }) => ({ multipv, depth, score, pv })),
+    lines: sorted.map(({ multipv, depth, score, wdl, pv }) => ({ multipv, depth, score, ...(wdl ? { wdl } : {}), pv })),
   };
 }
 
@@ -235,14 +239,21 @@ export class Engine {
   // transport: { post(line), terminate(), hold?(active) }, whose owner calls
   // onMessage(line), onExit(code), onCrash(error) (the worker died) and
   // onFail(error) (it could not start: a KestrumError saying why).
-  constructor(transport) {
+  // dialect: "standard", or "default" (raw lines alone: the promise helpers refuse).
+  constructor(transport, { dialect = 'standard' } = {}) {
     this.transport = transport;
+    this.dialect = dialect;
     this.lineListeners = new Set();
     this.errorListeners = new Set();
     this.waiters = new Set();  // { test(line), reject }
     this.failure = null;       // why the engine can no longer be used
     this.queue = Promise.resolve();
     this.searchRunning = false;
+    // Analyses queued or running: a new search stops them (an analysis board starts
+    // one on every move, and one without a limit would never end by itself).
+    this.analyses = new Set();
+    // The level that setOptions set (UCI_LimitStrength, UCI_Elo), for bestMove without elo.
+    this.level = { limit: false, elo: undefined };
     this.held = false;
     /** The options the engine offers, read from its answer to "uci". */
     this.options = [];
@@ -309,6 +320,25 @@ export class Engine {
     return answer;
   }
 
+  // A call made once the engine has ended: rejected with an error of its own (its
+  // stack is the caller's), never reported as unhandled (see README).
+  ended() {
+    const answer = Promise.reject(new KestrumError(this.failure.message));
+    answer.catch(() => {});
+    return answer;
+  }
+
+  // The promise helpers speak standard UCI; the engine's own dialect would answer
+  // their set-up lines with "Unknown command" and the search would never end.
+  needStandard(what) {
+    if (this.dialect !== 'standard')
+      fail(`${what} needs the standard dialect: this engine was started with dialect "default", for raw lines through send() and onLine()`);
+  }
+
+  stopAnalyses() {
+    for (const analysis of this.analyses) analysis.stopSearch().catch(() => {});
+  }
+
   /** Sends one raw UCI line to the engine. */
   send(line) {
     if (typeof line !== 'string') fail(`send takes a string, not ${line === null ? 'null' : typeof line}`);
@@ -350,6 +380,7 @@ export class Engine {
 
   /** Resolves once the engine answers "isready". options: signal, timeout. */
   ready(options) {
+    if (this.failure) return this.ended();
     try {
       options = checkOptions(options, []);
       return guard(this.request(['isready'], (line) => line === 'readyok'), options, 'ready').then(() => undefined);
@@ -370,6 +401,7 @@ export class Engine {
   // it printed. A search given up by its caller (signal, timeout) is stopped, and
   // the next call waits for its bestmove.
   search(options, setup, goLine, what, onLine) {
+    this.stopAnalyses();
     let stopIt = () => {};
     let givenUp = false;
     const run = this.serial(async () => {
@@ -403,7 +435,9 @@ export class Engine {
    * instead of full strength; signal, timeout.
    */
   bestMove(options) {
+    if (this.failure) return this.ended();
     try {
+      this.needStandard('bestMove');
       options = checkOptions(options, ['fen', 'moves', 'movetime', 'depth', 'nodes', 'elo',
         'wtime', 'btime', 'winc', 'binc', 'movestogo']);
       const go = ['go'];
@@ -412,7 +446,9 @@ export class Engine {
         if (checkInteger(key, options[key], min, max) !== undefined) go.push(key, options[key]);
       }
       const levels = this.options.find((option) => option.name === 'UCI_Elo');
-      const elo = checkInteger('elo', options.elo, levels?.min ?? MIN_ELO, levels?.max ?? MAX_ELO);
+      // Without elo, the level that setOptions set, if any.
+      const elo = options.elo !== undefined ? checkInteger('elo', options.elo, levels?.min ?? MIN_ELO, levels?.max ?? MAX_ELO)
+        : this.level.limit ? this.level.elo ?? levels?.default : undefined;
       const clock = options.wtime !== undefined || options.btime !== undefined;
       if (!clock && ['winc', 'binc', 'movestogo'].some((key) => options[key] !== undefined))
         fail('winc, binc and movestogo go with a clock: give wtime and btime too');
@@ -433,6 +469,7 @@ export class Engine {
           bestmove,
           ponder,
           score: info ? info.score : null,
+          ...(info?.wdl ? { wdl: info.wdl } : {}),
           depth: info ? info.depth : 0,
           pv: info ? info.pv : bestmove === '0000' ? [] : [bestmove, ...(ponder ? [ponder] : [])],
         };
@@ -448,7 +485,9 @@ export class Engine {
    * options: fen, moves, depth (required), lines (1..256, default 1), signal, timeout.
    */
   analyse(options) {
+    if (this.failure) return this.ended();
     try {
+      this.needStandard('analyse');
       options = checkOptions(options, ['fen', 'moves', 'depth', 'lines']);
       const depth = checkInteger('depth', options.depth, 1, MAX_DEPTH);
       if (depth === undefined) fail('analyse needs a depth');
@@ -471,7 +510,12 @@ export class Engine {
    */
   analysis(options) {
     const analysis = new Analysis();
+    if (this.failure) {
+      analysis.finish(new KestrumError(this.failure.message));
+      return analysis;
+    }
     try {
+      this.needStandard('analysis');
       options = checkOptions(options, ['fen', 'moves', 'lines', 'depth', 'movetime', 'nodes', 'onInfo']);
       const go = ['go'];
       for (const [key, max] of [['depth', MAX_DEPTH], ['movetime', MAX_MS], ['nodes', Number.MAX_SAFE_INTEGER]])
@@ -501,11 +545,16 @@ export class Engine {
         analysis.push(info);
       };
       const search = this.search(options, setup, go.join(' '), 'analysis', report);
+      this.analyses.add(analysis);
       // Sent after "go" by the search above, in order: the first line marks it running.
       search.then((output) => {
+        this.analyses.delete(analysis);
         const { bestmove, ponder, lines: found } = readSearch(output);
         analysis.finish(null, { bestmove, ponder, lines: found });
-      }, (error) => analysis.finish(error));
+      }, (error) => {
+        this.analyses.delete(analysis);
+        analysis.finish(error);
+      });
     } catch (error) {
       analysis.finish(error);
     }
@@ -519,12 +568,23 @@ export class Engine {
    * searches. options.signal, options.timeout as for any call (second argument).
    */
   setOptions(values, options) {
+    if (this.failure) return this.ended();
     try {
+      this.needStandard('setOptions');
       if (values === null || typeof values !== 'object' || Array.isArray(values))
         fail('setOptions takes an object of option names and values, such as { UCI_Chess960: true }');
       options = checkOptions(options, []);
-      const lines = Object.entries(values).map(([name, value]) => optionLine(this.options, name, value)[1]);
-      return guard(this.serial(() => this.setUp(lines)), options, 'setOptions');
+      const set = Object.entries(values).map(([name, value]) => optionLine(this.options, name, value));
+      const level = { ...this.level };
+      for (const [name, line] of set) {
+        if (name === 'UCI_LimitStrength') level.limit = line.endsWith(' true');
+        if (name === 'UCI_Elo') level.elo = Number(line.split(' ').pop());
+      }
+      const run = this.serial(async () => {
+        await this.setUp(set.map(([, line]) => line));
+        this.level = level;
+      });
+      return guard(run, options, 'setOptions');
     } catch (error) {
       return Promise.reject(error);
     }
@@ -535,6 +595,7 @@ export class Engine {
    * ran. options: signal, timeout.
    */
   stop(options) {
+    if (this.failure) return this.ended();
     try {
       options = checkOptions(options, []);
       const answer = this.request(['stop', 'isready'], (line) => line === 'readyok');
@@ -564,14 +625,14 @@ export class Engine {
 // An Engine on transport once it has answered "uci" and "isready"; the worker is
 // ended if it does not, in time (options.timeout, default 30 s) or before
 // options.signal aborts.
-export async function openEngine(transport, options) {
-  const engine = new Engine(transport);
+export async function openEngine(transport, { dialect, signal, timeout }) {
+  const engine = new Engine(transport, { dialect });
   const give = () => {
     transport.terminate();
     engine.end(new KestrumError('the engine did not start'), false);
   };
   try {
-    await guard(engine.handshake(), { timeout: 30000, ...options }, 'starting the engine', give);
+    await guard(engine.handshake(), { signal, timeout: timeout ?? 30000 }, 'starting the engine', give);
   } catch (error) {
     transport.terminate();
     throw error;

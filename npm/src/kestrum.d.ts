@@ -13,8 +13,12 @@ export interface CallOptions {
   timeout?: number;
 }
 
+/** timeout: 30000 ms when not given. */
 export interface StartOptions extends CallOptions {
-  /** "standard" (default): standard UCI, which the promise helpers need. "default": the engine's own dialect, for raw lines. */
+  /**
+   * "standard" (default): standard UCI, which the promise helpers need. "default": the engine's own dialect,
+   * for raw lines (send, onLine, ready, stop); bestMove, analyse, analysis and setOptions reject at once.
+   */
   dialect?: 'standard' | 'default';
   /** Browsers: where kestrum-worker.js is served, for builds that do not emit it (by default as the bundler placed it, or beside this module). */
   workerUrl?: string | URL;
@@ -27,6 +31,13 @@ export interface Score {
   cp?: number;
   mate?: number;
   bound?: 'lowerbound' | 'upperbound';
+}
+
+/** Win, draw and loss chances per mille, from the side to move's point of view (with UCI_ShowWDL on). */
+export interface Wdl {
+  win: number;
+  draw: number;
+  loss: number;
 }
 
 export interface Position {
@@ -54,7 +65,10 @@ export interface BestMoveOptions extends Position, Clock, CallOptions {
   depth?: number;
   /** Node limit. */
   nodes?: number;
-  /** Play at this level, 800..2300 on the scale of Stockfish's UCI_Elo, instead of full strength. */
+  /**
+   * Play at this level, 800..2300 on the scale of Stockfish's UCI_Elo, instead of full strength.
+   * Without it, the level set by setOptions({ UCI_LimitStrength: true, UCI_Elo }), if any.
+   */
   elo?: number;
 }
 
@@ -65,6 +79,8 @@ export interface BestMove {
   ponder: string | null;
   /** The score, depth and line of the move played (at a level too). */
   score: Score | null;
+  /** With UCI_ShowWDL on: the chances of that line. */
+  wdl?: Wdl;
   depth: number;
   pv: string[];
 }
@@ -80,6 +96,8 @@ export interface Line {
   multipv: number;
   depth: number;
   score: Score;
+  /** With UCI_ShowWDL on. */
+  wdl?: Wdl;
   pv: string[];
 }
 
@@ -88,6 +106,8 @@ export interface Info {
   seldepth?: number;
   multipv: number;
   score: Score | null;
+  /** With UCI_ShowWDL on. */
+  wdl?: Wdl;
   nodes: number;
   nps?: number;
   time?: number;
@@ -151,9 +171,11 @@ export interface EngineOptions {
   'Clear Hash'?: true;
   /** Milliseconds taken off the clock for lag. */
   'Move Overhead'?: number;
-  /** Set by bestMove's elo for its own searches. */
+  /** A level for bestMove calls without elo (analyse and analysis search at full strength). */
   UCI_LimitStrength?: boolean;
   UCI_Elo?: number;
+  /** Win, draw and loss chances in every report (Info.wdl, Line.wdl, BestMove.wdl). */
+  UCI_ShowWDL?: boolean;
   /** Chess960 FENs, and castling written as the king taking its rook. */
   UCI_Chess960?: boolean;
   [name: string]: boolean | number | string | undefined;
@@ -191,6 +213,7 @@ export class Engine {
   analyse(options: AnalyseOptions): Promise<Line[]>;
   /**
    * A search whose reports come as they are made: iterate it with for await, or pass onInfo.
+   * A new search (bestMove, analyse, analysis) stops it, and its loop ends.
    * @example
    * const analysis = engine.analysis({ fen, onInfo: (info) => show(info) });
    * button.onclick = () => analysis.stop();
@@ -206,7 +229,10 @@ export class Engine {
    * @example const line = await engine.stop();   // "bestmove e2e4 ponder e7e5"
    */
   stop(options?: CallOptions): Promise<string | null>;
-  /** Ends the engine and its worker; every later call rejects with "the engine has quit". */
+  /**
+   * Ends the engine and its worker. Every later call rejects with "the engine has quit", and is never
+   * reported as an unhandled rejection; send() throws it.
+   */
   quit(): Promise<void>;
 }
 

@@ -12,7 +12,7 @@ export { Analysis, Engine, KestrumError, parseInfo, parseOption } from './engine
  */
 export async function startEngine(options = {}) {
   const { dialect, signal, timeout } = checkStart(options, []);
-  const file = fileURLToPath(new URL('./kestrum-worker.js', import.meta.url));
+  const file = fileURLToPath(new URL('./node-worker.cjs', import.meta.url));
   const worker = new Worker(file, { workerData: { args: dialect === 'standard' ? ['--standard-uci'] : [] } });
   const transport = {
     post: (line) => worker.postMessage(line),
@@ -28,5 +28,5 @@ export async function startEngine(options = {}) {
   });
   worker.on('error', (error) => transport.onCrash(error));
   worker.on('exit', (code) => transport.onExit(code));
-  return openEngine(transport, { signal, timeout });
+  return openEngine(transport, { dialect, signal, timeout });
 }

@@ -5,13 +5,16 @@
 // loaded: nothing else will come) and { exit } (the engine ended). The engine waits
 // for input, and a search gives the event loop a turn every few milliseconds,
 // through Asyncify (see web.cpp).
-/* global Module, Asyncify, HEAPU8, ExitStatus, postMessage, self, require, process, __dirname */
+//
+// The script is a browser's classic worker script with no require() or export, so
+// that every bundler takes it as one. Node runs the same script from
+// node-worker.cjs, which hands it what it needs of Node as kestrumNodeHost.
+/* global Module, Asyncify, HEAPU8, ExitStatus, postMessage, self, kestrumNodeHost */
 (function () {
   'use strict';
-  var isNode = typeof process == 'object' && typeof process.versions == 'object' &&
-               typeof process.versions.node == 'string';
-  var threads = isNode ? require('worker_threads') : null;
-  var post = isNode ? function (m) { threads.parentPort.postMessage(m); } : function (m) { postMessage(m); };
+  var node = typeof kestrumNodeHost == 'object' && kestrumNodeHost ? kestrumNodeHost : null;
+  var isNode = !!node;
+  var post = isNode ? node.post : function (m) { postMessage(m); };
 
   // Where the wasm comes from. The package's handle (browser.mjs) names this worker
   // "kestrum" and sends a setup message first: the module it compiled while the
@@ -23,11 +26,8 @@
   var wasmModule = null;
   var args = ['--standard-uci'];
   if (isNode) {
-    var file = require('path').join(__dirname, 'kestrum.wasm');
-    wasmModule = new Promise(function (resolve) { resolve(require('fs').readFileSync(file)); })
-      .then(function (bytes) { return WebAssembly.compile(bytes); })
-      .catch(function (reason) { throw new Error(file + ': ' + (reason && reason.message || reason)); });
-    if (threads.workerData && Array.isArray(threads.workerData.args)) args = threads.workerData.args.map(String);
+    wasmModule = node.wasm;
+    args = node.args.map(String);
   } else if (!Module['wasmBinary']) {
     if (self.name == 'kestrum') {
       wasmModule = new Promise(function (resolve) { takeSetup = resolve; });
@@ -81,7 +81,8 @@
     if (takeSetup && data && data.kestrumSetup === true) {
       // In place: the glue took this array as its arguments when it loaded.
       if (Array.isArray(data.args)) args.splice.apply(args, [0, args.length].concat(data.args.map(String)));
-      takeSetup(data.module instanceof WebAssembly.Module ? data.module : loadWasm(String(data.wasmUrl)));
+      takeSetup(data.module instanceof WebAssembly.Module ? data.module
+        : data.wasmBytes ? WebAssembly.compile(data.wasmBytes) : loadWasm(String(data.wasmUrl)));
       takeSetup = null;
       return;
     }
@@ -96,7 +97,7 @@
     wake();
   }
 
-  if (isNode) threads.parentPort.on('message', receive);
+  if (isNode) node.listen(receive);
   else self.onmessage = function (e) { receive(e.data); };
 
   // Output arrives in whole lines from the engine (one write per line), but printf
@@ -132,7 +133,7 @@
       else waiter = callback;
     },
     yieldToHost: function (callback) {
-      if (isNode) { setImmediate(function () { resumeEngine(callback); }); return; }
+      if (isNode) { node.later(function () { resumeEngine(callback); }); return; }
       resume = callback;
       channel.port2.postMessage(0);
     },
@@ -150,7 +151,7 @@
     if (typeof Asyncify != 'undefined' && Asyncify.currData) throw 'unwind';
     if (partial[1]) writeLines(1, '\n');
     if (partial[2]) writeLines(2, '\n');
-    if (isNode) process.exit(status);
+    if (isNode) node.exit(status);
     quitting = true;
     post({ exit: status });
     self.close();

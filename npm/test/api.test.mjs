@@ -3,7 +3,7 @@
 // the engine quits or its worker dies.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, constants, cpSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -312,6 +312,8 @@ const runScript = (code) =>
   spawnSync(process.execPath, ['--input-type=module', '-e', code.replaceAll('KESTRUM', pathToFileURL(path.join(dist, 'node.mjs')).href)],
     { encoding: 'utf8', timeout: 60000 });
 
+// One behaviour for every call after quit: rejected with an error whose stack is the
+// caller's, never an unhandled rejection (which would end the program), awaited or not.
 test('after quit, every call rejects and nothing is left unhandled', () => {
   const result = runScript(`
     import { startEngine } from 'KESTRUM';
@@ -319,15 +321,23 @@ test('after quit, every call rejects and nothing is left unhandled', () => {
     const errors = [];
     engine.onError((error) => errors.push(error));
     await engine.quit();
-    const calls = [engine.stop(), engine.ready(), engine.bestMove({ depth: 1 }), engine.analysis({}).done,
+    const calls = () => [engine.stop(), engine.ready(), engine.bestMove({ depth: 1 }), engine.analysis({}).done,
       engine.setOptions({ MultiPV: 2 }), engine.analyse({ depth: 1 })];
-    for (const call of calls) console.log(await call.then(() => 'resolved', (e) => e.message));
-    await engine.quit();
-    console.log('onError', errors.length);
+    calls();
+    await new Promise((resolve) => setTimeout(resolve));
+    for (const call of calls()) {
+      const error = await call.then(() => null, (e) => e);
+      console.log(error.message, /\[eval1\]/.test(error.stack));
+    }
+    try {
+      for await (const info of engine.analysis({})) console.log('a report', info);
+    } catch (error) {
+      console.log('the loop:', error.message);
+    }
   `);
   assert.equal(result.stderr, '');
   assert.equal(result.status, 0);
-  assert.equal(result.stdout, `${'the engine has quit (exit code 0)\n'.repeat(6)}onError 0\n`);
+  assert.equal(result.stdout, `${'the engine has quit (exit code 0) true\n'.repeat(6)}the loop: the engine has quit (exit code 0)\n`);
 });
 
 test('a crashed worker rejects every waiting call, the queued ones too', async () => {
@@ -368,4 +378,173 @@ test("a line listener that throws is the caller's error, and the calls go on", (
   `);
   assert.equal(result.status, 0, result.stderr);
   assert.deepEqual(result.stdout.split('\n').sort(), ['', 'd1d8', 'uncaught: a bug of the page']);
+});
+
+// Calls that never wait forever. Each would hang before its fix: a test that hangs
+// fails by its own limit.
+
+// The start's own limit when none is given (30 s), on a clock of the test's own: the
+// wasm is a FIFO that nothing writes, which never finishes loading.
+test('startEngine without a timeout gives up after 30 s', { timeout: 60000 }, async (t) => {
+  const broken = mkdtempSync(path.join(tmpdir(), 'kestrum-fifo-'));
+  const fifo = path.join(broken, 'kestrum.wasm');
+  try {
+    cpSync(dist, broken, { recursive: true });
+    rmSync(fifo);
+    assert.equal(spawnSync('mkfifo', [fifo]).status, 0, 'mkfifo');
+    const { startEngine: startStuck } = await import(path.join(broken, 'node.mjs'));
+    const turns = async () => {
+      for (let i = 0; i < 50; i++) await new Promise((resolve) => setImmediate(resolve));
+    };
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    for (const options of [undefined, {}, { timeout: undefined }, { dialect: 'default' }]) {
+      let settled = false;
+      const starting = startStuck(options).then(() => 'started', (error) => error.message);
+      starting.then(() => {
+        settled = true;
+      });
+      await turns();
+      t.mock.timers.tick(29999);
+      await turns();
+      assert.equal(settled, false, `${JSON.stringify(options)}: still waiting at 29999 ms`);
+      t.mock.timers.tick(1);
+      assert.equal(await starting, 'starting the engine took longer than 30000 ms', JSON.stringify(options));
+    }
+  } finally {
+    t.mock.timers.reset();
+    // The reads still blocked on the FIFO (off the workers' threads) end with it.
+    try {
+      closeSync(openSync(fifo, constants.O_WRONLY | constants.O_NONBLOCK));
+    } catch {
+      // No reader left.
+    }
+    rmSync(broken, { recursive: true, force: true });
+  }
+});
+
+// An analysis board starts a new analysis on every move, with no limit: each new
+// search stops the one before it, whose loop then ends.
+test('a new search stops a running analysis, and its loop ends', { timeout: 60000 }, async () => {
+  const engine = await startEngine();
+  try {
+    const followers = [
+      ['analysis', () => engine.analysis({ moves: ['e2e4'], depth: 3 }).done, (r) => r.bestmove],
+      ['bestMove', () => engine.bestMove({ moves: ['e2e4'], depth: 3 }), (r) => r.bestmove],
+      ['analyse', () => engine.analyse({ moves: ['e2e4'], depth: 3 }), (r) => r[0].pv[0]],
+    ];
+    for (const [name, follow, move] of followers) {
+      for (const reported of [true, false]) {
+        let first;
+        const reporting = new Promise((resolve) => {
+          first = engine.analysis({ onInfo: resolve });
+        });
+        const loop = (async () => {
+          let count = 0;
+          for await (const info of first) count += info.depth > 0 ? 1 : 0;
+          return count;
+        })();
+        if (reported) await reporting;
+        assert.match(move(await follow()), UCI_MOVE, name);
+        assert.match((await first.done).bestmove, UCI_MOVE, `${name}: the first analysis ended with a move`);
+        assert.ok((await loop) >= 1, `${name}: its loop ended`);
+      }
+    }
+    // Three moves on the board in a row, each starting an analysis: the last one runs
+    // until stop(), the others end.
+    const board = ['e2e4', 'e7e5', 'g1f3'].map((_, i, moves) => engine.analysis({ moves: moves.slice(0, i + 1) }));
+    for (const analysis of board.slice(0, 2)) assert.match((await analysis.done).bestmove, UCI_MOVE);
+    for await (const info of board[2]) if (info.depth >= 2) break;
+    assert.match((await board[2].done).bestmove, UCI_MOVE);
+    assert.equal(await engine.stop(), null, 'nothing left running');
+  } finally {
+    await engine.quit();
+  }
+});
+
+test('in the default dialect the promise helpers refuse at once; raw lines, ready and stop work', async () => {
+  const engine = await startEngine({ dialect: 'default' });
+  try {
+    const calls = [
+      ['bestMove', () => engine.bestMove({ depth: 2 })],
+      ['analyse', () => engine.analyse({ depth: 2 })],
+      ['analysis', () => engine.analysis({ depth: 2 }).done],
+      ['setOptions', () => engine.setOptions({ Hash: 16 })],
+    ];
+    for (const [name, call] of calls) {
+      const answer = call().then(() => 'resolved', (error) => error.message);
+      // Settled before any line could come back from the engine.
+      const first = await Promise.race([answer, new Promise((resolve) => setImmediate(() => resolve('pending')))]);
+      assert.equal(first, `${name} needs the standard dialect: this engine was started with dialect "default", ` +
+        'for raw lines through send() and onLine()');
+    }
+    await engine.ready();
+    assert.equal(await engine.stop(), null);
+  } finally {
+    await engine.quit();
+  }
+});
+
+test('the chances of a win, a draw and a loss (UCI_ShowWDL) in every report', async () => {
+  const cases = [
+    ['info depth 3 seldepth 4 multipv 1 score cp 31 wdl 470 129 401 nodes 99 pv e2e4 e7e5',
+      { depth: 3, seldepth: 4, multipv: 1, score: { cp: 31 }, wdl: { win: 470, draw: 129, loss: 401 }, nodes: 99, pv: ['e2e4', 'e7e5'] }],
+    ['info depth 9 score mate 2 lowerbound wdl 1000 0 0 pv d1d8',
+      { depth: 9, multipv: 1, score: { mate: 2, bound: 'lowerbound' }, wdl: { win: 1000, draw: 0, loss: 0 }, nodes: 0, pv: ['d1d8'] }],
+    ['info depth 2 score cp 0 nodes 5 pv g1f3', { depth: 2, multipv: 1, score: { cp: 0 }, nodes: 5, pv: ['g1f3'] }],
+  ];
+  for (const [line, info] of cases) assert.deepEqual(parseInfo(line), info, line);
+
+  const engine = await startEngine();
+  try {
+    const sums = (wdl) => wdl.win + wdl.draw + wdl.loss;
+    assert.equal((await engine.bestMove({ depth: 3 })).wdl, undefined, 'off by default');
+    await engine.setOptions({ UCI_ShowWDL: true });
+    const move = await engine.bestMove({ moves: ['e2e4'], depth: 4 });
+    assert.equal(sums(move.wdl), 1000, JSON.stringify(move));
+    const lines = await engine.analyse({ depth: 3, lines: 2 });
+    assert.deepEqual(lines.map((line) => sums(line.wdl)), [1000, 1000]);
+    const infos = [];
+    const { lines: last } = await engine.analysis({ depth: 3, onInfo: (info) => infos.push(info) }).done;
+    assert.ok(infos.length > 0 && infos.every((info) => sums(info.wdl) === 1000));
+    assert.equal(sums(last[0].wdl), 1000);
+  } finally {
+    await engine.quit();
+  }
+});
+
+// What the handle sends the engine for each search, after a level was set.
+test('a level set with setOptions is kept by bestMove without elo', async () => {
+  const engine = await startEngine();
+  const sent = [];
+  const post = engine.transport.post;
+  engine.transport.post = (line) => {
+    if (/^setoption name UCI_(LimitStrength|Elo) /.test(line)) sent.push(line.replace('setoption name ', ''));
+    post(line);
+  };
+  const searched = async (call) => {
+    sent.length = 0;
+    await call();
+    return [...sent];
+  };
+  try {
+    await engine.setOptions({ UCI_LimitStrength: true, UCI_Elo: 900 });
+    const cases = [
+      ['bestMove at the level set', () => engine.bestMove({ depth: 2 }), ['UCI_LimitStrength value true', 'UCI_Elo value 900']],
+      ['analyse at full strength', () => engine.analyse({ depth: 2 }), ['UCI_LimitStrength value false']],
+      ['bestMove at the level again', () => engine.bestMove({ depth: 2 }), ['UCI_LimitStrength value true', 'UCI_Elo value 900']],
+      ['elo of its own', () => engine.bestMove({ depth: 2, elo: 1500 }), ['UCI_LimitStrength value true', 'UCI_Elo value 1500']],
+      ['then the level set', () => engine.bestMove({ depth: 2 }), ['UCI_LimitStrength value true', 'UCI_Elo value 900']],
+      ['no level', async () => {
+        await engine.setOptions({ UCI_LimitStrength: false });
+        sent.length = 0;
+        await engine.bestMove({ depth: 2 });
+      }, ['UCI_LimitStrength value false']],
+    ];
+    for (const [name, call, lines] of cases) assert.deepEqual(await searched(call), lines, name);
+    // On again: with the UCI_Elo set before.
+    await engine.setOptions({ UCI_LimitStrength: true });
+    assert.deepEqual(await searched(() => engine.bestMove({ depth: 2 })), ['UCI_LimitStrength value true', 'UCI_Elo value 900']);
+  } finally {
+    await engine.quit();
+  }
 });

@@ -1,8 +1,10 @@
 // The package as a web developer gets it: npm pack, installed into a new project
 // (test/bundlers: its bundlers pinned by its own lock file, installed by npm ci),
-// whose page (the README's web app example) is built by Vite, webpack and esbuild
-// with no settings but the flags npm/README.md gives, and served by Vite's dev
-// server; each loaded in Debian's Chromium, where it must play the mate in one.
+// whose page (the README's web app example) is built by Vite, webpack, Parcel,
+// esbuild (as a script and as a module) and Rollup with no settings but those
+// npm/README.md gives, and served by Vite's dev server; each loaded in Debian's
+// Chromium, where it must play the mate in one. Every build must be free of
+// warnings. Then the types, as TypeScript and a checker of packages read them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -16,6 +18,7 @@ import { webExample } from './readme.mjs';
 const packageDir = fileURLToPath(new URL('..', import.meta.url));
 const template = fileURLToPath(new URL('./bundlers/', import.meta.url));
 const quiet = ['--no-audit', '--no-fund', '--loglevel=error'];
+const readme = readFileSync(path.join(packageDir, 'README.md'), 'utf8');
 // A command's output (standard output, then error), or an error that shows it.
 function run(command, args, cwd) {
   const result = spawnSync(command, args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -25,6 +28,7 @@ function run(command, args, cwd) {
 
 let project;
 let browser;
+let tarball;
 
 before(async () => {
   project = mkdtempSync(path.join(tmpdir(), 'kestrum-bundlers-'));
@@ -34,7 +38,8 @@ before(async () => {
   writeFileSync(path.join(project, 'src/index.js'), webExample.code);
   run('npm', ['ci', ...quiet], project);
   const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', project, ...quiet], packageDir).stdout);
-  run('npm', ['install', '--no-save', '--offline', ...quiet, path.join(project, packed.filename)], project);
+  tarball = path.join(project, packed.filename);
+  run('npm', ['install', '--no-save', '--offline', ...quiet, tarball], project);
   browser = await launchChromium();
 });
 
@@ -108,15 +113,43 @@ test('webpack 5, its defaults (src/index.js to dist/main.js)', async () => {
 });
 
 // The README's esbuild command: its default format for a page (iife), the worker
-// and the wasm as entry points of their own beside the bundle.
-test('esbuild, as the README says', async () => {
-  const out = path.join(project, 'dist-esbuild');
-  const command = readFileSync(path.join(packageDir, 'README.md'), 'utf8').match(/^npx esbuild .*$/m)[0];
-  const args = command.split(/\s+/).slice(2).map((arg) => arg.replace(/^--outdir=.*/, `--outdir=${out}`));
-  const built = run(path.join(project, 'node_modules/.bin/esbuild'), [...args, '--log-level=warning'], project);
+// and the wasm as entry points of their own beside the bundle; and the same as an
+// ES module (whose worker must still be a plain script, with no export).
+for (const format of ['iife', 'esm']) {
+  test(`esbuild, as the README says, --format=${format}`, async () => {
+    const out = path.join(project, `dist-esbuild-${format}`);
+    const command = readme.match(/^npx esbuild .*$/m)[0];
+    const args = command.split(/\s+/).slice(2).map((arg) => arg.replace(/^--outdir=.*/, `--outdir=${out}`));
+    const built = run(path.join(project, 'node_modules/.bin/esbuild'), [...args, `--format=${format}`, '--log-level=warning'], project);
+    assert.equal(built.output, '', 'no warning');
+    writeFileSync(path.join(out, 'index.html'), readFileSync(path.join(project, 'index.html'), 'utf8')
+      .replace('<script type="module" src="/src/index.js">', format === 'esm' ? '<script type="module" src="index.js">' : '<script src="index.js">'));
+    await expectMate(out);
+  });
+}
+
+// Parcel 2 builds the page from its HTML, with no configuration.
+test('parcel 2, from index.html', async () => {
+  const out = path.join(project, 'dist-parcel');
+  const built = run(process.execPath, [path.join(project, 'node_modules/parcel/lib/bin.js'), 'build', 'index.html',
+    '--dist-dir', out, '--no-cache', '--log-level', 'warn'], project);
   assert.equal(built.output, '', 'no warning');
+  await expectMate(out);
+});
+
+// Rollup with the resolver every project has and nothing that emits or copies
+// files: the README's config, and the import it names (the files inside the module).
+test('rollup, as the README says', async () => {
+  const config = readme.match(/^```js\n(\/\/ rollup\.config\.mjs\n[^]*?)^```$/m)[1];
+  const module = readme.match(/^import \{ startEngine \} from '(kestrum\/[a-z]+)';\s+\/\/ with Rollup$/m)[1];
+  writeFileSync(path.join(project, 'rollup.config.mjs'), config);
+  writeFileSync(path.join(project, 'src/rollup.js'), webExample.code.replace("from 'kestrum';", `from '${module}';`));
+  const built = run(process.execPath, [path.join(project, 'node_modules/rollup/dist/bin/rollup'), '-c', '--input', 'src/rollup.js',
+    '--dir', 'dist-rollup'], project);
+  assert.doesNotMatch(built.output, /\(!\)|warning/i, 'no warning');
+  const out = path.join(project, 'dist-rollup');
   writeFileSync(path.join(out, 'index.html'), readFileSync(path.join(project, 'index.html'), 'utf8')
-    .replace('<script type="module" src="/src/index.js">', '<script src="index.js">'));
+    .replace('/src/index.js', 'rollup.js'));
   await expectMate(out);
 });
 
@@ -157,4 +190,40 @@ test('the types, in TypeScript', () => {
   `);
   run(process.execPath, [path.join(project, 'node_modules/typescript/bin/tsc'), '--noEmit', '--strict', '--target', 'es2022',
     '--module', 'nodenext', '--moduleResolution', 'nodenext', '--lib', 'es2022,dom', 'check.ts'], project);
+});
+
+// An ES module project under strict TypeScript: the names it imports exist at run
+// time too, and a default import, which Node's ESM would refuse, does not compile.
+test('the types of an ES module project, in TypeScript with nodenext', () => {
+  const esm = path.join(project, 'esm');
+  mkdirSync(esm);
+  writeFileSync(path.join(esm, 'package.json'), JSON.stringify({ name: 'esm-app', private: true, type: 'module' }));
+  writeFileSync(path.join(esm, 'good.ts'), `
+    import { startEngine, parseInfo, type Wdl } from 'kestrum';
+    import { startEngine as startInline } from 'kestrum/inline';
+    const wdl: Wdl | undefined = parseInfo('info depth 1 score cp 3 wdl 500 300 200 pv e2e4')?.wdl;
+    export const started: Promise<unknown>[] = [startEngine({ timeout: 1000 }), startInline()];
+    console.log(wdl?.win);
+  `);
+  writeFileSync(path.join(esm, 'bad.ts'), `
+    import kestrum from 'kestrum';
+    console.log(kestrum);
+  `);
+  const tsc = (file) => spawnSync(process.execPath, [path.join(project, 'node_modules/typescript/bin/tsc'), '--noEmit', '--strict',
+    '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', '--lib', 'es2022,dom', file],
+  { cwd: esm, encoding: 'utf8' });
+  const good = tsc('good.ts');
+  assert.equal(good.status, 0, good.stdout + good.stderr);
+  const bad = tsc('bad.ts');
+  assert.notEqual(bad.status, 0);
+  assert.match(bad.stdout, /bad\.ts\(2,\d+\): error TS1192: Module '".*kestrum"' has no default export/);
+});
+
+// A checker of packages (arethetypeswrong) on the tarball: each entry's types are
+// of the kind of module each condition loads, in every resolution mode.
+test('the types of every entry and condition, by arethetypeswrong', () => {
+  const checked = spawnSync(process.execPath, [path.join(project, 'node_modules/@arethetypeswrong/cli/dist/index.js'), tarball,
+    '--format', 'ascii', '--entrypoints', '.', './inline'], { cwd: project, encoding: 'utf8' });
+  assert.equal(checked.status, 0, checked.stdout + checked.stderr);
+  assert.match(checked.stdout, /No problems found/);
 });

@@ -1,7 +1,9 @@
 // The check page (index.html, or /blank) and the built package (dist/) on a local HTTP server,
 // optionally with the cross-origin isolation headers (or the wasm under another
-// MIME type, as a server that does not know it sends it), opened in Debian's
-// Chromium through playwright-core with a new, empty profile.
+// MIME type, as a server that does not know it sends it; or the header by which a
+// CDN lets pages of other origins load its files), opened in Debian's Chromium
+// through playwright-core with a new, empty profile. Anything under /hang/ is
+// never answered.
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -13,20 +15,22 @@ const root = fileURLToPath(new URL('../..', import.meta.url));
 export const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.wasm': 'application/wasm' };
 
-export function serve(isolated, { wasmType = 'application/wasm' } = {}) {
+export function serve(isolated, { wasmType = 'application/wasm', cors = false } = {}) {
   const requests = new Map();
   const server = createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     requests.set(url.pathname, (requests.get(url.pathname) ?? 0) + 1);
+    if (url.pathname.startsWith('/hang/')) return;
     if (url.pathname === '/favicon.ico') return response.writeHead(204).end();
     if (url.pathname === '/blank') return response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>blank</title>');
     const file = url.pathname === '/' ? path.join(root, 'test/page/index.html')
       : url.pathname.startsWith('/dist/') ? path.join(root, 'dist', path.basename(url.pathname)) : null;
     if (!file || !existsSync(file)) {
-      response.writeHead(404).end();
+      response.writeHead(404, cors ? { 'Access-Control-Allow-Origin': '*' } : {}).end();
       return;
     }
     const headers = { 'Content-Type': file.endsWith('.wasm') ? wasmType : types[path.extname(file)] || 'application/octet-stream' };
+    if (cors) headers['Access-Control-Allow-Origin'] = '*';
     if (isolated) {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
