@@ -90,16 +90,9 @@ export class PageEngine {
     // An analysis until stop() or the next search: onInfo(info) with each report
     // ({depth, multipv, score, bound, wdl, pv}); resolves when it ends.
     analyse({ fen, moves, chess960 = false, lines = 1, onInfo }) {
-        return this.#search(chess960, (signal) => {
-            // The chances of the line just reported, until the package's Info carries them.
-            let wdl = null
-            const unlisten = this.handle.onLine((line) => {
-                const match = / wdl (\d+) (\d+) (\d+)/.exec(line)
-                wdl = match ? { win: +match[1], draw: +match[2], loss: +match[3] } : null
-            })
-            const analysis = this.handle.analysis({ fen, moves, lines, signal, onInfo: (info) => onInfo(pageInfo(info, wdl)) })
-            return analysis.done.finally(unlisten)
-        })
+        return this.#search(chess960, (signal) => this.handle.analysis({
+            fen, moves, lines, signal, onInfo: (info) => onInfo(pageInfo(info)),
+        }).done)
     }
 
     // Gives up the running search; its promise resolves as cancelled.
@@ -121,7 +114,7 @@ export class PageEngine {
             }
             if (signal.aborted) return { bestmove: null, score: null, cancelled: true }
             const result = await run(signal)
-            return { bestmove: result.bestmove === '0000' ? null : result.bestmove, score: result.score ?? null, cancelled: false }
+            return { bestmove: result.bestmove === '0000' ? null : result.bestmove, score: result.score ?? null, wdl: result.wdl ?? null, cancelled: false }
         } catch (error) {
             if (signal.aborted && signal.reason === CANCELLED) return { bestmove: null, score: null, cancelled: true }
             this.#fail(error.message)
@@ -167,9 +160,8 @@ export class PageEngine {
 }
 
 // The package's report as the page reads it: the bound beside the score.
-export function pageInfo(info, lineWdl = null) {
+export function pageInfo(info) {
     const { bound = null, ...score } = info.score ?? {}
-    let wdl = info.wdl ?? lineWdl
-    if (Array.isArray(wdl)) wdl = { win: wdl[0], draw: wdl[1], loss: wdl[2] }
+    const wdl = info.wdl ?? null
     return { depth: info.depth, multipv: info.multipv, score: info.score ? score : null, bound, wdl, pv: info.pv }
 }

@@ -375,8 +375,8 @@ function restoreState() {
     }
     if (linked) {
         linked.headers = { Event: 'Analysis', Site: 'Kestrum web' }
-        setMode('analyse')
         setGame(linked, linked.end)
+        setMode('analyse')
         return
     }
     page.newGame()

@@ -1,7 +1,7 @@
 // A review: every position of the main line searched with one of the settings
 // offered (review.js), then each move marked by how much it lowered the mover's
 // winning chances.
-import { accuracy, classify, REVIEW_SETTINGS } from './review.js'
+import { accuracy, classify, REVIEW_SETTINGS, whiteJudgement } from './review.js'
 import { whiteScore } from './score.js'
 
 export function createReviewRun(page) {
@@ -42,7 +42,7 @@ export function createReviewRun(page) {
                             break
                         }
                         best = result.bestmove
-                        score = result.score ? whiteScore(result.score, turn) : null
+                        score = whiteJudgement(result.score, result.wdl, turn)
                     }
                     node.eval = score
                     found.push({ node, score, best })

@@ -10,14 +10,28 @@ export const MARKS = {
     blunder: { label: 'Blunder', glyph: '??' },
 }
 
-// White's winning chances, -1..1, from a score of White's side.
+// White's winning chances, -1..1, from a score of White's side: from the engine's
+// own win/draw/loss chances where it gives them (its model, fitted on its games),
+// else from a logistic curve of the centipawns.
 export function winChances(score) {
     if (!score) return 0
+    if (score.wdl) return (score.wdl.win - score.wdl.loss) / 1000
     if ('mate' in score) {
         if (score.mate === 0) return score.winner === 'w' ? 1 : -1
         return score.mate > 0 ? 1 : -1
     }
     return 2 / (1 + Math.exp(-0.00368208 * score.cp)) - 1
+}
+
+// A score and chances of the side to move as White's: {cp}|{mate}, with wdl
+// (per mille, White's win, draw, Black's win) when given.
+export function whiteJudgement(score, wdl, turn) {
+    if (!score) return null
+    const sign = turn === 'w' ? 1 : -1
+    const white = score.mate === 0 ? { mate: 0, winner: turn === 'w' ? 'b' : 'w' }
+        : 'mate' in score ? { mate: sign * score.mate } : { cp: sign * score.cp }
+    if (wdl && score.mate !== 0) white.wdl = turn === 'w' ? { ...wdl } : { win: wdl.loss, draw: wdl.draw, loss: wdl.win }
+    return white
 }
 
 // The mark of a move by `color` from a position scored `before` to one scored

@@ -58,7 +58,7 @@ export function restore(data) {
     game.headers = { ...game.headers, ...(data.headers ?? {}) }
     game.played = Boolean(data.played)
     game.practice = Boolean(data.practice)
-    if (data.ending && !game.outcome()) game.finish(data.ending.result, data.ending.reason)
+    if (data.ending) game.finish(data.ending.result, data.ending.reason)
     return { ...data, game, node: nodeAt(game, data.path) }
 }
 

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import { createInterface } from 'node:readline'
 import { startEngine } from '../../npm/dist/node.mjs'
 import { readPgn } from '../src/pgn.js'
-import { classify } from '../src/review.js'
+import { classify, whiteJudgement } from '../src/review.js'
 import { whiteScore } from '../src/score.js'
 
 export const STOCKFISH = process.env.STOCKFISH ?? '/usr/games/stockfish'
@@ -36,7 +36,7 @@ function uci(path) {
             send('uci')
             await done
             const ready = until((line) => line === 'readyok')
-            send('setoption name Threads value 1')
+            send('setoption name Threads value 2')
             send('isready')
             await ready
         },
@@ -47,11 +47,14 @@ function uci(path) {
             send(`go depth ${depth}`)
             const seen = await done
             let score = null
+            // The judge's chances: the usual curve of its centipawns.
+            const wdl = null
             for (const line of seen) {
                 const m = / score (cp|mate) (-?\d+)(?! (lower|upper)bound)/.exec(line)
-                if (m && !/ multipv [2-9]/.test(line)) score = { [m[1]]: +m[2] }
+                if (!m || / multipv [2-9]/.test(line)) continue
+                score = { [m[1]]: +m[2] }
             }
-            return { score, bestmove: seen.at(-1).split(' ')[1] }
+            return { score, wdl, bestmove: seen.at(-1).split(' ')[1] }
         },
         quit() {
             send('quit')
@@ -69,8 +72,8 @@ async function marks(game, search) {
             found.push({ score: node.position.isCheckmate() ? whiteScore({ mate: 0 }, turn) : { cp: 0 }, best: null })
             continue
         }
-        const { score, bestmove } = await search(game.uciMoves(node))
-        found.push({ score: score ? whiteScore(score, turn) : null, best: bestmove })
+        const { score, wdl, bestmove } = await search(game.uciMoves(node))
+        found.push({ score: whiteJudgement(score, wdl, turn), best: bestmove })
     }
     return nodes.slice(1).map((node, i) => classify(found[i].score, found[i + 1].score, node.move.color, node.move.uci === found[i].best).mark)
 }
@@ -81,6 +84,7 @@ const kind = (mark) => (FLAGS.includes(mark) ? mark : 'ok')
 export async function reviewAgreement(pgns, setting, { judgeMarks = null } = {}) {
     const depth = +setting.split(' ')[1]
     const engine = await startEngine()
+    await engine.setOptions({ UCI_ShowWDL: true })
     const judge = uci(STOCKFISH)
     await judge.ready()
     const result = { moves: 0, agree: 0, flagged: 0, found: 0, invented: 0, judged: [] }
@@ -89,8 +93,8 @@ export async function reviewAgreement(pgns, setting, { judgeMarks = null } = {})
             const { game } = readPgn(pgn)
             const fen = game.startFen
             const ours = await marks(game, async (moves) => {
-                const { bestmove, score } = await engine.bestMove({ fen, moves, depth })
-                return { bestmove, score }
+                const { bestmove, score, wdl } = await engine.bestMove({ fen, moves, depth })
+                return { bestmove, score, wdl }
             })
             const theirs = judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, ORACLE_DEPTH))
             result.judged.push(theirs)
