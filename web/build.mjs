@@ -92,15 +92,25 @@ for (const name of readdirSync(engineDist)) {
 }
 
 // For a page opened as a file, where a worker cannot be loaded from a path and the
-// .wasm cannot be fetched: the worker's source and the .wasm (base64) in a script
-// the page loads with a script tag, to start the worker from a blob.
+// .wasm cannot be fetched: the package's kestrum/inline entry (the worker and the
+// .wasm inside it), in a script of its own that only such a page loads.
 const INLINE = 'engine-inline.js'
-{
-    const worker = readFileSync(join(out, 'engine', WORKER), 'utf8')
-    const wasm = readFileSync(join(out, 'engine', 'kestrum.wasm')).toString('base64')
-    writeFileSync(join(out, 'engine', INLINE),
-        `self.kestrumInlineEngine=${JSON.stringify({ worker, wasm })};\n`)
-}
+await esbuild.build({
+    stdin: { contents: "export { startEngine } from 'kestrum/inline'", resolveDir: here, loader: 'js' },
+    outfile: join(out, 'engine', INLINE),
+    bundle: true,
+    minify: !process.env.NO_MINIFY,
+    format: 'iife',
+    globalName: 'kestrumInline',
+    target: ['es2020', 'chrome90', 'firefox90', 'safari15'],
+    plugins: [{
+        name: 'kestrum-inline',
+        setup(build) {
+            build.onResolve({ filter: /^kestrum\/inline$/ }, () => ({ path: join(engineDist, 'inline.mjs') }))
+        },
+    }],
+    logLevel: 'warning',
+})
 
 function files(dir) {
     return readdirSync(dir).flatMap((name) => {

@@ -41,8 +41,8 @@ export class PageEngine {
         this.failed = null
         this.chess960 = null
         try {
-            const urls = await this.#urls()
-            this.handle = await this.startEngine({ ...urls, timeout: START_TIMEOUT_MS })
+            const start = await this.#starter()
+            this.handle = await start({ timeout: START_TIMEOUT_MS })
         } catch (error) {
             this.#fail(error.message)
             throw new EngineFailure(this.failed)
@@ -129,10 +129,13 @@ export class PageEngine {
     }
 
     // A page opened as a file may neither start a worker from a path nor fetch the
-    // .wasm: the build ships both in a script, started from a blob and a data URL.
-    async #urls() {
-        if (location.protocol !== 'file:') return { workerUrl: new URL(this.workerUrl, location.href), wasmUrl: new URL(this.wasmUrl, location.href) }
-        if (!self.kestrumInlineEngine) {
+    // .wasm: the package's kestrum/inline entry (the build's engine-inline.js) has both.
+    async #starter() {
+        if (location.protocol !== 'file:') {
+            const urls = { workerUrl: new URL(this.workerUrl, location.href), wasmUrl: new URL(this.wasmUrl, location.href) }
+            return (options) => this.startEngine({ ...urls, ...options })
+        }
+        if (!self.kestrumInline) {
             await new Promise((resolve, reject) => {
                 const script = document.createElement('script')
                 script.src = new URL('engine-inline.js', new URL(this.workerUrl, location.href)).href
@@ -141,11 +144,7 @@ export class PageEngine {
                 document.head.appendChild(script)
             })
         }
-        const { worker, wasm } = self.kestrumInlineEngine
-        return {
-            workerUrl: URL.createObjectURL(new Blob([worker], { type: 'text/javascript' })),
-            wasmUrl: `data:application/wasm;base64,${wasm}`,
-        }
+        return (options) => self.kestrumInline.startEngine(options)
     }
 
     #fail(message) {

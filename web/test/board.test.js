@@ -79,10 +79,12 @@ for (const isolated of [true, false]) {
             let chess = new Chess()
             for (let played = 0; played < 20; played++) {
                 // A new game midway too: its first click comes while the old game's end is on screen.
+                let fresh = false
                 if (chess.isGameOver() || played === 10) {
                     await driver.button('New game')
                     await page.waitForFunction(() => document.querySelectorAll('#moves li.row button.move').length === 0)
                     chess = new Chess()
+                    fresh = warnings.length
                 }
                 const legal = chess.moves({ verbose: true }).filter((move) => !move.promotion)
                 const move = legal[Math.floor(random() * legal.length)]
@@ -93,6 +95,11 @@ for (const isolated of [true, false]) {
                     chess.history().length, { timeout: 3000 }).catch(() => {
                     throw new Error(`click ${played + 1} (${move.san}) was not played`)
                 })
+                // The first click of a new game lands while the board still draws the old
+                // game's end: cm-chessboard then says "no piece on" the square it looks up
+                // in that drawing (it reads the click against the new position, and the
+                // move is played all the same). After an engine's reply it must say nothing.
+                if (fresh !== false) warnings.splice(fresh)
                 if (chess.isGameOver()) continue
                 const moves = await driver.waitForPly(chess.history().length + 1)
                 assert.doesNotThrow(() => chess.move(moves.at(-1)), `the engine's ${moves.at(-1)} is legal`)
