@@ -5,23 +5,25 @@
 // judge's mark and how many of the judge's inaccuracies, mistakes and blunders
 // it found; the page offers only settings that pass review-oracle.test.js.
 //
-//   node scripts/review-oracle.mjs [--settings "depth 8,depth 12"] [file.pgn ...]
+//   node scripts/review-oracle.mjs [--settings "depth 8,depth 12"] [--judge-depth 18] [file.pgn ...]
 import { readdirSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { reviewAgreement } from '../test/oracle.js'
+import { ORACLE_DEPTH, reviewAgreement } from '../test/oracle.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const args = process.argv.slice(2)
 const at = args.indexOf('--settings')
-const settings = (at >= 0 ? args.splice(at, 2)[1] : 'depth 6,depth 8,depth 10,depth 12,depth 14').split(',')
+const settings = (at >= 0 ? args.splice(at, 2)[1] : 'depth 6,depth 8,depth 10,depth 12,depth 14,depth 16').split(',')
+const judgeAt = args.indexOf('--judge-depth')
+const judgeDepth = judgeAt >= 0 ? +args.splice(judgeAt, 2)[1] : ORACLE_DEPTH
 const folder = join(here, '..', 'test', 'fixtures', 'oracle')
 const files = args.length ? args : readdirSync(folder).filter((f) => f.endsWith('.pgn')).map((f) => join(folder, f))
 const pgns = files.map((file) => readFileSync(file, 'utf8'))
 let judgeMarks = null
 for (const setting of settings) {
     const started = Date.now()
-    const result = await reviewAgreement(pgns, setting, { judgeMarks })
+    const result = await reviewAgreement(pgns, setting, { judgeMarks, judgeDepth })
     judgeMarks = result.judged
     console.log(`${setting}: ${result.agree}/${result.moves} marks as the judge's, ` +
         `${result.found}/${result.flagged} of its flagged moves found, ${result.invented} flagged that it did not; ` +

@@ -485,7 +485,7 @@ for (const isolated of [false, true]) describe(`an engine whose WebAssembly cann
     })
 
     test('is reported within 3 s with the reason, the step buttons stay on screen, and Restart works once it loads', async () => {
-        const context = await browser.newContext({ viewport: { width: 360, height: 740 } })
+        const context = await browser.newContext({ viewport: { width: 360, height: 740 }, colorScheme: 'dark' })
         let refuse = true
         await context.route('**/engine/kestrum.wasm', (route) => (refuse ? route.abort('failed') : route.continue()))
         const page = await context.newPage()

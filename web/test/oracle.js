@@ -81,7 +81,7 @@ async function marks(game, search) {
 const kind = (mark) => (FLAGS.includes(mark) ? mark : 'ok')
 
 // Agreement over the games of `pgns` of Kestrum at `setting` ("depth N") with the judge.
-export async function reviewAgreement(pgns, setting, { judgeMarks = null } = {}) {
+export async function reviewAgreement(pgns, setting, { judgeMarks = null, judgeDepth = ORACLE_DEPTH } = {}) {
     const depth = +setting.split(' ')[1]
     const engine = await startEngine()
     await engine.setOptions({ UCI_ShowWDL: true })
@@ -96,7 +96,7 @@ export async function reviewAgreement(pgns, setting, { judgeMarks = null } = {})
                 const { bestmove, score, wdl } = await engine.bestMove({ fen, moves, depth })
                 return { bestmove, score, wdl }
             })
-            const theirs = judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, ORACLE_DEPTH))
+            const theirs = judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, judgeDepth))
             result.judged.push(theirs)
             ours.forEach((mark, i) => {
                 const a = kind(mark)
