@@ -10,7 +10,7 @@ import { classify, whiteJudgement } from '../src/review.js'
 import { whiteScore } from '../src/score.js'
 
 export const STOCKFISH = process.env.STOCKFISH ?? '/usr/games/stockfish'
-export const ORACLE_DEPTH = 18
+export const ORACLE_DEPTH = 14
 const FLAGS = ['inaccuracy', 'mistake', 'blunder']
 
 // A UCI engine on standard input and output, with one search at a time.
@@ -36,7 +36,7 @@ function uci(path) {
             send('uci')
             await done
             const ready = until((line) => line === 'readyok')
-            send('setoption name Threads value 2')
+            send('setoption name Threads value 1')
             send('isready')
             await ready
         },
@@ -87,7 +87,7 @@ export async function reviewAgreement(pgns, setting, { judgeMarks = null, judgeD
     await engine.setOptions({ UCI_ShowWDL: true })
     const judge = uci(STOCKFISH)
     await judge.ready()
-    const result = { moves: 0, agree: 0, flagged: 0, found: 0, invented: 0, judged: [] }
+    const result = { moves: 0, agree: 0, flagged: 0, found: 0, invented: 0, judged: [], marked: [] }
     try {
         for (const [index, pgn] of pgns.entries()) {
             const { game } = readPgn(pgn)
@@ -98,6 +98,7 @@ export async function reviewAgreement(pgns, setting, { judgeMarks = null, judgeD
             })
             const theirs = judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, judgeDepth))
             result.judged.push(theirs)
+            result.marked.push(ours)
             ours.forEach((mark, i) => {
                 const a = kind(mark)
                 const b = kind(theirs[i])

@@ -300,7 +300,6 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
         // The worker's script cannot be fetched the first time.
         let refused = 0
-        // The page starts the worker with a query (?module=posted).
         await context.route('**/engine/kestrum-worker.js*', (route) => {
             if (refused++ === 0) route.fulfill({ status: 500, body: 'no' })
             else route.continue()
@@ -309,7 +308,8 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         await page.goto(server.url)
         const driver = new Driver(page)
         await page.locator('#engine-error').waitFor({ state: 'visible', timeout: 20000 })
-        assert.match(await page.locator('#engine-error').textContent(), /The engine stopped: .*Your game is kept/)
+        // The package's message names the worker's URL.
+        assert.match(await page.locator('#engine-error').textContent(), /The engine stopped: .*engine\/kestrum-worker\.js.*Your game is kept/)
         // The board still takes moves, and keeps them through the restart.
         await driver.move('e2', 'e4')
         assert.deepEqual(await driver.waitForPly(1), ['e4'])
