@@ -2,14 +2,16 @@
 // named (default: test/fixtures/oracle/*.pgn) reviewed by Kestrum (the package's
 // Node entry) at each setting, and by Stockfish (Debian's, /usr/games/stockfish)
 // at ORACLE_DEPTH as the judge. Prints, per setting, how many moves got the
-// judge's mark and how many of the judge's inaccuracies, mistakes and blunders
-// it found; the page offers only settings that pass review-oracle.test.js.
+// judge's mark (or one a step from it), how many of the judge's mistakes and
+// blunders it found, the judge's blunders it called fine, and its own mistakes and
+// blunders that the judge calls fine; the page offers only settings that pass
+// review-oracle.test.js.
 //
 //   node scripts/review-oracle.mjs [--settings "depth 8,depth 12"] [--judge-depth 18] [file.pgn ...]
 import { readdirSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { ORACLE_DEPTH, reviewAgreement } from '../test/oracle.js'
+import { describe, ORACLE_DEPTH, reviewAgreement } from '../test/oracle.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const args = process.argv.slice(2)
@@ -25,8 +27,6 @@ for (const setting of settings) {
     const started = Date.now()
     const result = await reviewAgreement(pgns, setting, { judgeMarks, judgeDepth })
     judgeMarks = result.judged
-    console.log(`${setting}: ${result.agree}/${result.moves} marks as the judge's, ` +
-        `${result.found}/${result.flagged} of its flagged moves found, ${result.invented} flagged that it did not; ` +
-        `${((Date.now() - started) / 1000).toFixed(1)} s`)
+    console.log(`${describe(setting, result)}; ${((Date.now() - started) / 1000).toFixed(1)} s`)
 }
 process.exit(0)

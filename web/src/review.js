@@ -48,11 +48,11 @@ export function classify(before, after, color, isBest) {
 }
 
 // The searches a review may use: only those whose marks agree with a deep search
-// often enough on the games in web/test/fixtures/oracle (see review-oracle.test.js
-// and README), each position searched alike whatever the machine's speed.
+// often enough on the games in web/test/fixtures/oracle (review-oracle.test.js;
+// README has the measurements), each position searched alike whatever the
+// machine's speed. Depth 12 passed only narrowly, 10 and below not at all.
 export const REVIEW_SETTINGS = [
-    { value: 'depth 12', label: 'depth 12', search: { depth: 12 } },
-    { value: 'depth 14', label: 'depth 14 (slower)', search: { depth: 14 } },
+    { value: 'depth 14', label: 'depth 14', search: { depth: 14 } },
 ]
 
 // Each side's accuracy, 0..100, and how many moves of each mark it made. A move's

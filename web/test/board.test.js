@@ -321,7 +321,7 @@ for (const isolated of [true, false]) {
             await driver.button('Open PGN')
             assert.equal((await driver.moves()).length, 80)
             await page.locator('details.io summary').click()
-            await page.locator('#review-limit').selectOption('depth 12')
+            await page.locator('#review-limit').selectOption('depth 14')
             // Every value the progress bar shows is recorded, however fast the engine.
             await page.evaluate(() => {
                 const bar = document.getElementById('review-progress')

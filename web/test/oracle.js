@@ -78,41 +78,56 @@ async function marks(game, search) {
     return nodes.slice(1).map((node, i) => classify(found[i].score, found[i + 1].score, node.move.color, node.move.uci === found[i].best).mark)
 }
 
-const kind = (mark) => (FLAGS.includes(mark) ? mark : 'ok')
+// Marks as steps: fine (best or good), inaccuracy, mistake, blunder.
+const STEP = { best: 0, good: 0, inaccuracy: 1, mistake: 2, blunder: 3 }
 
-// Agreement over the games of `pgns` of Kestrum at `setting` ("depth N") with the judge.
+// How marks `ours` agree with the judge's `theirs` (flat lists, move by move).
+export function compareMarks(ours, theirs) {
+    const result = { moves: ours.length, agree: 0, near: 0, judgeSerious: 0, seriousFound: 0, missedBlunders: 0, falseSerious: 0 }
+    ours.forEach((mark, i) => {
+        const a = STEP[mark]
+        const b = STEP[theirs[i]]
+        if (a === b) result.agree++
+        if (Math.abs(a - b) <= 1) result.near++
+        if (b >= 2) {
+            result.judgeSerious++
+            if (a >= 2) result.seriousFound++
+        }
+        if (b === 3 && a === 0) result.missedBlunders++
+        if (a >= 2 && b === 0) result.falseSerious++
+    })
+    return result
+}
+
+// Kestrum at `setting` ("depth N") against the judge on the games of `pgns`:
+// compareMarks() of all their moves, with the marks (`marked`, `judged`: a list a game).
 export async function reviewAgreement(pgns, setting, { judgeMarks = null, judgeDepth = ORACLE_DEPTH } = {}) {
     const depth = +setting.split(' ')[1]
     const engine = await startEngine()
     await engine.setOptions({ UCI_ShowWDL: true })
-    const judge = uci(STOCKFISH)
-    await judge.ready()
-    const result = { moves: 0, agree: 0, flagged: 0, found: 0, invented: 0, judged: [], marked: [] }
+    const judge = judgeMarks ? null : uci(STOCKFISH)
+    await judge?.ready()
+    const marked = []
+    const judged = []
     try {
         for (const [index, pgn] of pgns.entries()) {
             const { game } = readPgn(pgn)
             const fen = game.startFen
-            const ours = await marks(game, async (moves) => {
+            marked.push(await marks(game, async (moves) => {
                 const { bestmove, score, wdl } = await engine.bestMove({ fen, moves, depth })
                 return { bestmove, score, wdl }
-            })
-            const theirs = judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, judgeDepth))
-            result.judged.push(theirs)
-            result.marked.push(ours)
-            ours.forEach((mark, i) => {
-                const a = kind(mark)
-                const b = kind(theirs[i])
-                result.moves++
-                if (a === b) result.agree++
-                if (b !== 'ok') {
-                    result.flagged++
-                    if (a !== 'ok') result.found++
-                } else if (a !== 'ok') result.invented++
-            })
+            }))
+            judged.push(judgeMarks?.[index] ?? await marks(game, (moves) => judge.search(fen, moves, judgeDepth)))
         }
     } finally {
-        judge.quit()
+        judge?.quit()
         await engine.quit()
     }
-    return result
+    return { ...compareMarks(marked.flat(), judged.flat()), marked, judged }
+}
+
+export function describe(setting, r) {
+    return `${setting}: ${r.agree}/${r.moves} marks as the judge's, ${r.near} within a step; ` +
+        `${r.seriousFound}/${r.judgeSerious} of its mistakes and blunders found, ${r.missedBlunders} of its blunders called fine; ` +
+        `${r.falseSerious} mistakes or blunders it calls fine`
 }

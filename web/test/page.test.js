@@ -246,7 +246,7 @@ for (const isolated of [true, false]) {
             for (const san of played) position.move(san)
             await driver.expectBoard(position)
             // The review scores every position of the game, for the graph too.
-            await page.locator('#review-limit').selectOption('depth 12')
+            await page.locator('#review-limit').selectOption('depth 14')
             await driver.button('Review game')
             await page.waitForFunction(() => document.getElementById('review-start').textContent === 'Review game' &&
                 !document.getElementById('review-summary').hidden, null, { timeout: 30000 })

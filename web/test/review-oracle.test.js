@@ -9,22 +9,22 @@ import assert from 'node:assert/strict'
 import { readdirSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { reviewAgreement } from './oracle.js'
+import { describe, reviewAgreement } from './oracle.js'
 import { REVIEW_SETTINGS } from '../src/review.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const folder = join(here, 'fixtures', 'oracle')
 const games = readdirSync(folder).filter((f) => f.endsWith('.pgn')).sort().map((f) => readFileSync(join(folder, f), 'utf8'))
-// As measured (README): the offered settings agree on 77% of the moves and flag
-// 8% that the judge finds fine; depth 8 agrees on 72% and flags 10%.
-const AGREE = 0.75
-const INVENTED = 0.085
-
-function passes(result) {
-    return result.agree / result.moves >= AGREE && result.invented / result.moves <= INVENTED
+// The bar a setting must pass on these games (README has the measurements): a
+// mark within a step of the judge's on 93% of the moves, at most three of the
+// judge's blunders called a fine move, at most 3% of the moves called a mistake or
+// a blunder where the judge finds them fine. The margins are wide because the
+// engine's marks at a fixed depth differ a little from run to run (README). Depth
+// 14 measured 96% within a step, 0 to 2 blunders missed, 3 moves called mistakes
+// wrongly; depth 8 88%, 4 and 10.
+function passes(r) {
+    return r.near / r.moves >= 0.93 && r.missedBlunders <= 3 && r.falseSerious / r.moves <= 0.03
 }
-
-const describe = (setting, r) => `${setting}: ${r.agree}/${r.moves} marks as the judge's, ${r.found}/${r.flagged} of its flagged moves found, ${r.invented} flagged that it did not`
 
 test('every review setting offered agrees with Stockfish at depth 14 on the committed games; depth 8 does not', async () => {
     // The judge's marks are searched once, for the first setting, and kept.
