@@ -38,6 +38,12 @@ target_link_options(kestrum PRIVATE
   # A search suspends with its whole stack of frames, saved here.
   -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=[\"webWaitForInput\",\"webYield\"]"
+  # Function names kept (a name section): npm/scripts/build.mjs ships this copy as
+  # kestrum-debug.wasm, for stack traces, and kestrum.wasm without them. The worker's
+  # script keeps its lines (emcc takes out only comments): a trace points at a
+  # readable line.
+  --profiling-funcs
+  -g1
   --pre-js ${KESTRUM_WORKER_ENTRY})
 if(KESTRUM_WASM_ASYNCIFY STREQUAL "path")
   target_link_options(kestrum PRIVATE "-sASYNCIFY_ONLY=@${PROJECT_SOURCE_DIR}/cmake/asyncify-path.json")

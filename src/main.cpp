@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "search/bench.h"
 #include "search/game/search.h"
+#include "search/searchThreads.h"
 #include "search/transpositionTable.h"
 #include "uci/dialect.h"
 #include "uci/uci.h"
@@ -34,8 +35,11 @@ void printHelp() {
         "\n"
         "Options of the standard dialect (setoption name NAME value VALUE):\n"
         "  Ponder                  true or false (default false): offered for interfaces\n"
-        "  MultiPV                 1..256 (default 1): root lines reported per depth\n"
-        "  Threads                 1..256 (default 1): search threads\n"
+        "  MultiPV                 1..256 (default 1): root lines reported per depth\n");
+    // A build without threads (the WebAssembly one) offers one.
+    std::printf("  Threads                 1..%d (default 1): search threads\n",
+                platform::canStartThreads() ? search::MaxSearchThreads : 1);
+    std::printf(
         "  Hash                    1..1024 MB (default 16): the game search's table, kept from move to move\n"
         "  Clear Hash              a button: empties that table (so does ucinewgame)\n"
         "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n"

@@ -1,7 +1,8 @@
 // Puts the package's JavaScript into dist/ (or the folder named) beside the built
 // worker and wasm: the modules as written, node.cjs made from engine.mjs and
-// node.mjs for require(), inline.mjs with the worker and the wasm inside it, and
-// the declarations for each kind of module.
+// node.mjs for require(), inline.mjs with the worker and the wasm inside it, the
+// declarations for each kind of module, and the wasm without its names beside the
+// one with them (kestrum-debug.wasm).
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -17,6 +18,49 @@ for (const file of ['kestrum.d.mts', 'kestrum.d.cts']) copyFileSync(new URL('kes
 copyFileSync(new URL('../../LICENSE', import.meta.url), new URL('../LICENSE', import.meta.url));
 // The linker leaves the wasm executable; it is data.
 chmodSync(new URL('kestrum.wasm', dist), 0o644);
+
+// The wasm as linked keeps its functions' names (a name section): that copy is
+// kestrum-debug.wasm, for stack traces; the one a page loads goes without them.
+function withoutNames(bytes) {
+  const kept = [bytes.subarray(0, 8)];
+  let at = 8;
+  let found = false;
+  const leb = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const byte = bytes[at++];
+      value += (byte & 0x7f) * 2 ** shift;
+      if (byte < 0x80) return value;
+    }
+  };
+  while (at < bytes.length) {
+    const start = at;
+    const id = bytes[at++];
+    const size = leb();
+    const body = at;
+    at = body + size;
+    if (id === 0) {
+      const nameAt = body;
+      const saved = at;
+      at = nameAt;
+      const length = leb();
+      const name = Buffer.from(bytes.subarray(at, at + length)).toString();
+      at = saved;
+      if (name === 'name') {
+        found = true;
+        continue;
+      }
+    }
+    kept.push(bytes.subarray(start, at));
+  }
+  return found ? Buffer.concat(kept) : null;
+}
+const linked = readFileSync(new URL('kestrum.wasm', dist));
+const stripped = withoutNames(linked);
+if (stripped) {
+  writeFileSync(new URL('kestrum-debug.wasm', dist), linked);
+  writeFileSync(new URL('kestrum.wasm', dist), stripped);
+}
 
 const asScript = (text) =>
   text

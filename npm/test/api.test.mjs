@@ -507,6 +507,11 @@ test('the chances of a win, a draw and a loss (UCI_ShowWDL) in every report', as
     const { lines: last } = await engine.analysis({ depth: 3, onInfo: (info) => infos.push(info) }).done;
     assert.ok(infos.length > 0 && infos.every((info) => sums(info.wdl) === 1000));
     assert.equal(sums(last[0].wdl), 1000);
+    // At a level, the move played often is not the best line's: its own chances.
+    for (let i = 0; i < 6; i++) {
+      const weak = await engine.bestMove({ moves: ['e2e4'], depth: 4, elo: 1200 });
+      assert.equal(sums(weak.wdl), 1000, JSON.stringify(weak));
+    }
   } finally {
     await engine.quit();
   }

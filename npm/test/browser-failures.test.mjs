@@ -34,7 +34,9 @@ after(async () => {
 // Runs body(module) in a new tab of a blank page with the package's browser
 // module; returns its result, with the page's errors and unhandled rejections.
 async function inPage(body, arg, { module = '/dist/browser.mjs', clock = null } = {}) {
-  const page = await browser.page.context().newPage();
+  // Playwright's clock is the whole context's: a browser of its own for it.
+  const own = clock ? await launchChromium() : null;
+  const page = own ? own.page : await browser.page.context().newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   try {
@@ -62,6 +64,7 @@ async function inPage(body, arg, { module = '/dist/browser.mjs', clock = null } 
     return { result, problems, unhandled: await page.evaluate(() => window.unhandled) };
   } finally {
     await page.close();
+    await own?.close();
   }
 }
 

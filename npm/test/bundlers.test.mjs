@@ -209,14 +209,14 @@ test('the types of an ES module project, in TypeScript with nodenext', () => {
     import kestrum from 'kestrum';
     console.log(kestrum);
   `);
-  const tsc = (file) => spawnSync(process.execPath, [path.join(project, 'node_modules/typescript/bin/tsc'), '--noEmit', '--strict',
-    '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', '--lib', 'es2022,dom', file],
+  // One run over both: the only error is the default import's.
+  const checked = spawnSync(process.execPath, [path.join(project, 'node_modules/typescript/bin/tsc'), '--noEmit', '--strict',
+    '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', '--lib', 'es2022,dom', 'good.ts', 'bad.ts'],
   { cwd: esm, encoding: 'utf8' });
-  const good = tsc('good.ts');
-  assert.equal(good.status, 0, good.stdout + good.stderr);
-  const bad = tsc('bad.ts');
-  assert.notEqual(bad.status, 0);
-  assert.match(bad.stdout, /bad\.ts\(2,\d+\): error TS1192: Module '".*kestrum"' has no default export/);
+  assert.notEqual(checked.status, 0);
+  const errors = checked.stdout.split('\n').filter((line) => /error TS/.test(line));
+  assert.equal(errors.length, 1, checked.stdout);
+  assert.match(errors[0], /^bad\.ts\(2,\d+\): error TS1192: Module '".*kestrum"' has no default export/);
 });
 
 // A checker of packages (arethetypeswrong) on the tarball: each entry's types are

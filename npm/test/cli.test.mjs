@@ -33,7 +33,14 @@ test('perft counts match the known ones', () => {
 
 test('arguments and errors as the native program has them', () => {
   assert.match(run(['--version']).stdout, /^Kestrum 1\.0\.0$/m);
-  assert.match(run(['--help']).stdout, /kestrum perft DEPTH \[FEN\]/);
+  const help = run(['--help']).stdout;
+  assert.match(help, /kestrum perft DEPTH \[FEN\]/);
+  // The options' ranges as this build offers them: one thread here.
+  const offered = run(['--standard-uci'], 'uci\nquit\n').stdout;
+  for (const name of ['Threads', 'MultiPV']) {
+    const [, min, max] = new RegExp(`^option name ${name} type spin default \\d+ min (\\d+) max (\\d+)$`, 'm').exec(offered);
+    assert.match(help, new RegExp(`^  ${name} +${min}\\.\\.${max} `, 'm'), name);
+  }
   const bad = run(['--bogus']);
   assert.equal(bad.status, 2);
   assert.match(bad.stderr, /unknown argument '--bogus'/);

@@ -20,10 +20,15 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
     const [packed] = JSON.parse(npm(['pack', '--json', '--pack-destination', scratch], packageDir));
     const files = packed.files.map((f) => f.path).sort();
     for (const wanted of ['LICENSE', 'README.md', 'package.json', 'bin/kestrum.js', 'bin/kestrum-uci.js',
-      'dist/kestrum-worker.js', 'dist/kestrum.wasm', 'dist/kestrum.d.ts', 'dist/node.mjs', 'dist/node.cjs',
-      'dist/browser.mjs', 'dist/engine.mjs'])
+      'dist/kestrum-worker.js', 'dist/node-worker.cjs', 'dist/kestrum.wasm', 'dist/kestrum-debug.wasm', 'dist/kestrum.d.ts',
+      'dist/kestrum.d.mts', 'dist/kestrum.d.cts', 'dist/node.mjs', 'dist/node.cjs', 'dist/browser.mjs', 'dist/web.mjs',
+      'dist/inline.mjs', 'dist/engine.mjs', 'inline/package.json'])
       assert.ok(files.includes(wanted), `${wanted} is in the tarball`);
     assert.ok(!files.some((f) => f.startsWith('test/') || f.startsWith('src/')), 'no tests or sources in the tarball');
+    // Only the programs are executable.
+    const modes = Object.fromEntries(packed.files.map((f) => [f.path, f.mode]));
+    const executable = Object.keys(modes).filter((f) => modes[f] & 0o111).sort();
+    assert.deepEqual(executable, ['bin/kestrum-uci.js', 'bin/kestrum.js']);
 
     const project = path.join(scratch, 'app');
     execFileSync('mkdir', [project]);
@@ -32,6 +37,8 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
     const installed = JSON.parse(readFileSync(path.join(project, 'node_modules/kestrum/package.json'), 'utf8'));
     assert.equal(installed.version, '1.0.0');
     assert.equal(installed.license, 'MIT');
+    for (const field of ['repository', 'homepage', 'bugs', 'author', 'sideEffects'])
+      assert.ok(installed[field] !== undefined, `package.json has ${field}`);
     assert.match(readFileSync(path.join(project, 'node_modules/kestrum/LICENSE'), 'utf8'), /^MIT License/);
 
     writeFileSync(path.join(project, 'esm.mjs'), `
@@ -82,11 +89,25 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
 });
 
 // What a page downloads, served as the package ships it: the wasm, the worker's
-// glue and the two API modules, compressed as a server would.
+// glue and the API modules, compressed as a server would; or kestrum/inline with
+// the engine's module.
 test('a page loads at most 150 KB of it, gzipped', (t) => {
-  const files = ['kestrum.wasm', 'kestrum-worker.js', 'browser.mjs', 'engine.mjs'];
-  const sizes = files.map((file) => gzipSync(readFileSync(path.join(packageDir, 'dist', file)), { level: 9 }).length);
-  const total = sizes.reduce((a, b) => a + b, 0);
-  t.diagnostic(files.map((file, i) => `${file} ${(sizes[i] / 1000).toFixed(1)} KB`).join(', ') + `; ${(total / 1000).toFixed(1)} KB in all`);
-  assert.ok(total <= 150000, `${total} bytes gzipped`);
+  for (const files of [['kestrum.wasm', 'kestrum-worker.js', 'browser.mjs', 'web.mjs', 'engine.mjs'], ['inline.mjs', 'web.mjs', 'engine.mjs']]) {
+    const sizes = files.map((file) => gzipSync(readFileSync(path.join(packageDir, 'dist', file)), { level: 9 }).length);
+    const total = sizes.reduce((a, b) => a + b, 0);
+    t.diagnostic(files.map((file, i) => `${file} ${(sizes[i] / 1000).toFixed(1)} KB`).join(', ') + `; ${(total / 1000).toFixed(1)} KB in all`);
+    assert.ok(total <= 150000, `${files[0]}: ${total} bytes gzipped`);
+  }
+});
+
+// The wasm a page loads goes without the functions' names; kestrum-debug.wasm is
+// the same engine with them, for stack traces.
+test('kestrum-debug.wasm: the same engine, with its functions named', () => {
+  const read = (file) => new WebAssembly.Module(readFileSync(path.join(packageDir, 'dist', file)));
+  const [plain, debug] = [read('kestrum.wasm'), read('kestrum-debug.wasm')];
+  assert.equal(WebAssembly.Module.customSections(plain, 'name').length, 0);
+  const names = Buffer.from(WebAssembly.Module.customSections(debug, 'name')[0]).toString('latin1');
+  assert.match(names, /uci::ExecuteLine/);
+  assert.deepEqual(WebAssembly.Module.exports(debug), WebAssembly.Module.exports(plain));
+  assert.deepEqual(WebAssembly.Module.imports(debug), WebAssembly.Module.imports(plain));
 });

@@ -123,6 +123,11 @@ void reportLine(const search::SearchInfo& given) {
         info.bound = search::TTExact;
         info.mateMoves = 0;
     }
+    // A mate's score stands beyond every static score: the model reads it as sure.
+    const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
+                                                         : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
+                                                                              : info.score,
+                                                         boardUCI);
     if (!strength.full()) {
         if (info.multiPV == 1) {
             candidates.clear();
@@ -131,16 +136,10 @@ void reportLine(const search::SearchInfo& given) {
         candidates.push_back(candidateOf(info));
         search::SearchInfo asFirst = info;
         asFirst.multiPV = 1;
-        candidateInfos.push_back(formatInfo(asFirst, reportedLines > 1));
+        // The line of the move a level plays is reported again at the end: with its chances too.
+        candidateInfos.push_back(formatInfo(asFirst, reportedLines > 1, showWdl ? &wdl : nullptr));
     }
-    if (info.multiPV <= reportedLines) {
-        // A mate's score stands beyond every static score: the model reads it as sure.
-        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
-                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
-                                                                                  : info.score,
-                                                             boardUCI);
-        search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
-    }
+    if (info.multiPV <= reportedLines) search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
     manageTime(given);
 }
 

@@ -123,4 +123,18 @@ TEST(GameSearchUci, WinDrawLossOnRequest) {
     }
 }
 
+// At a level the line of the move played is reported again at the end: with its
+// chances too, as every other line.
+TEST(GameSearchUci, WinDrawLossAtALevel) {
+    EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
+    for (const char* line : {"setoption name UCI_ShowWDL value true", "setoption name UCI_LimitStrength value true",
+                             "setoption name UCI_Elo value 1200"})
+        ASSERT_TRUE(engine.SendLine(line));
+    for (int i = 0; i < 4; ++i) {
+        const Lines infos = infoLines(searchLines(engine, "position startpos moves e2e4", "go depth 4"));
+        ASSERT_FALSE(infos.empty());
+        for (const std::string& info : infos) EXPECT_NE(info.find(" wdl "), std::string::npos) << info;
+    }
+}
+
 }  // namespace
