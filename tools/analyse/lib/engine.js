@@ -52,6 +52,10 @@ export class Engine {
     // ({nodes}|{depth}|{movetime}): {score: {cp}|{mate} for the side to move,
     // pv: [uci], best: uci, depth, nodes}.
     async search(fen, moves, limit) {
+        // An empty table for every position: what an earlier search left in it
+        // depends on where this run's hashing keys put it, so a carried table
+        // would make the scores at a node budget differ from run to run.
+        this.#send('ucinewgame')
         this.#send(`position fen ${fen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`)
         const go = 'nodes' in limit ? `go nodes ${limit.nodes}` : 'depth' in limit ? `go depth ${limit.depth}` : `go movetime ${limit.movetime}`
         let info = null
