@@ -129,7 +129,6 @@ export async function runWorker(options) {
 
     // One engine for each game this worker reviews at a time.
     const idle = []
-    const engineFor = async () => idle.pop() ?? new Engine({ command: options.engine, args: options.engineArgs, hash: options.hash }).start()
     const busy = new Set()
     let handingBack = false
     let done = 0
@@ -137,11 +136,14 @@ export async function runWorker(options) {
     const worker = new Worker(options.queue, async (job, token) => {
         const { collection, number, text, limit, line } = job.data
         log(`game ${number} of "${collection}" started (attempt ${job.attemptsMade + 1})`)
-        const engine = await engineFor()
+        // Busy from before it starts, so that a stop while it starts hands the game back too.
+        const engine = idle.pop() ?? new Engine({ command: options.engine, args: options.engineArgs, hash: options.hash })
         busy.add(engine)
         let result
         const started = Date.now()
         try {
+            if (!engine.process) await engine.start()
+            if (handingBack) throw new Error('stopped')
             result = await reviewGame(engine, text, number, { limit, line })
         } catch (error) {
             busy.delete(engine)
