@@ -84,9 +84,9 @@ notices.push(`Chess pieces (cm-chessboard's standard sprite)\n${'='.repeat(46)}\
 writeFileSync(join(out, 'THIRD-PARTY-NOTICES.txt'),
     `Kestrum's web page is MIT-licensed (see LICENSE in Kestrum's sources). It ships:\n\n${notices.join('\n')}`)
 
-// The worker, its glue and its .wasm; not the package's Node entry points.
+// The worker, its glue and its .wasm; not the package's Node entry points nor its debug build.
 for (const name of readdirSync(engineDist)) {
-    if (/\.(js|wasm)$/.test(name) && !/\.(d\.ts|cjs|mjs|map)$/.test(name) && !/^(index|cli|handle)/.test(name)) {
+    if (/\.(js|wasm)$/.test(name) && !/\.(d\.ts|cjs|mjs|map)$/.test(name) && !/^(index|cli|handle)/.test(name) && !/-debug\./.test(name)) {
         cpSync(join(engineDist, name), join(out, 'engine', name))
     }
 }
