@@ -6,10 +6,10 @@
 // Kestrum's use its own win/draw/loss chances (review.js).
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { readdirSync, readFileSync } from 'node:fs'
+import { existsSync, readdirSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { describe, reviewAgreement } from './oracle.js'
+import { describe, reviewAgreement, STOCKFISH } from './oracle.js'
 import { REVIEW_SETTINGS } from '../src/review.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
@@ -27,6 +27,7 @@ function passes(r) {
 }
 
 test('every review setting offered agrees with Stockfish at depth 14 on the committed games; depth 8 does not', async () => {
+    assert.ok(existsSync(STOCKFISH), `the judge, ${STOCKFISH}, is missing: scripts/install-deps.sh installs Debian's stockfish (or set STOCKFISH)`)
     // The judge's marks are searched once, for the first setting, and kept.
     let judgeMarks = null
     for (const { value } of REVIEW_SETTINGS) {
