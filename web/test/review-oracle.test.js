@@ -19,9 +19,9 @@ const games = readdirSync(folder).filter((f) => f.endsWith('.pgn')).sort().map((
 // mark within a step of the judge's on 93% of the moves, at most three of the
 // judge's blunders called a fine move, at most 3% of the moves called a mistake or
 // a blunder where the judge finds them fine. The margins are wide because the
-// engine's marks at a fixed depth differ a little from run to run (README). Depth
-// 14 measured 96% within a step, 0 to 2 blunders missed, 3 moves called mistakes
-// wrongly; depth 8 88%, 4 and 10.
+// engine's marks at a fixed depth differ a little from run to run (README). In
+// five runs depth 14 had 209-212 of the 220 moves within a step, 0 to 2 blunders
+// missed, 2 to 4 moves called mistakes wrongly; depth 8 193-199, 3-4 and 7-10.
 function passes(r) {
     return r.near / r.moves >= 0.93 && r.missedBlunders <= 3 && r.falseSerious / r.moves <= 0.03
 }
