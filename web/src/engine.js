@@ -3,19 +3,21 @@
 // the running one first (its promise resolves as cancelled), so that the page
 // never waits behind a search it no longer wants. Levels come from the engine's
 // UCI_Elo option; a move search at full strength is one at the top level.
-import { startEngine } from 'kestrum'
+// main.js hands it the package's startEngine (the tests another).
 
 const START_TIMEOUT_MS = 20000
 // A timed search that overruns its time by this much means a stuck worker.
 const OVERRUN_MS = 15000
+// A search to a depth has no time of its own: this long means a stuck worker.
+const DEPTH_TIMEOUT_MS = 120000
 const CANCELLED = Symbol('cancelled')
 
 export class EngineFailure extends Error {}
 
 export class PageEngine {
-    // start(options) starts the package's engine (startEngine by default; tests
-    // pass another); onFailure(message) when it cannot start or stops working.
-    constructor({ workerUrl, wasmUrl, onFailure = () => {}, start = startEngine }) {
+    // start(options) starts the package's engine (its startEngine); onFailure(message)
+    // when it cannot start or stops working.
+    constructor({ workerUrl, wasmUrl, onFailure = () => {}, start }) {
         this.workerUrl = workerUrl
         this.wasmUrl = wasmUrl
         this.onFailure = onFailure
@@ -83,7 +85,7 @@ export class PageEngine {
     best({ fen, moves, chess960 = false, depth, movetime }) {
         const limit = depth !== undefined ? { depth } : { movetime }
         return this.#search(chess960, (signal) => this.handle.bestMove({
-            fen, moves, ...limit, signal, ...(movetime !== undefined ? { timeout: movetime + OVERRUN_MS } : {}),
+            fen, moves, ...limit, signal, timeout: movetime !== undefined ? movetime + OVERRUN_MS : DEPTH_TIMEOUT_MS,
         }))
     }
 
@@ -131,8 +133,10 @@ export class PageEngine {
     // A page opened as a file may neither start a worker from a path nor fetch the
     // .wasm: the package's kestrum/inline entry (the build's engine-inline.js) has both.
     async #starter() {
-        if (location.protocol !== 'file:') {
-            const urls = { workerUrl: new URL(this.workerUrl, location.href), wasmUrl: new URL(this.wasmUrl, location.href) }
+        const here = typeof location === 'undefined' ? null : location
+        if (!here || here.protocol !== 'file:') {
+            const url = (path) => (here ? new URL(path, here.href) : path)
+            const urls = { workerUrl: url(this.workerUrl), wasmUrl: url(this.wasmUrl) }
             return (options) => this.startEngine({ ...urls, ...options })
         }
         if (!self.kestrumInline) {

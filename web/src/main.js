@@ -5,6 +5,7 @@
 import { BoardView } from './board-view.js'
 import { Game, START_FEN } from './game.js'
 import { chess960Fen, Position } from './rules.js'
+import { startEngine as startPackageEngine } from 'kestrum'
 import { PageEngine } from './engine.js'
 import { AnalysisPanel } from './analysis.js'
 import { EvalGraph } from './graph.js'
@@ -42,7 +43,7 @@ const page = {
     },
 }
 
-page.engine = new PageEngine({ workerUrl: 'engine/kestrum-worker.js', wasmUrl: 'engine/kestrum.wasm', onFailure: engineFailed })
+page.engine = new PageEngine({ workerUrl: 'engine/kestrum-worker.js', wasmUrl: 'engine/kestrum.wasm', onFailure: engineFailed, start: startPackageEngine })
 page.board = new BoardView($('board'), { legalMoves, onMove: (move) => page.userMove(move) })
 page.analysisPanel = new AnalysisPanel({ list: $('lines'), bar: $('eval-bar'), wdl: $('wdl'), onPlayLine: playLine })
 page.graph = new EvalGraph($('graph'), { onSelect: (ply) => page.tree.goTo(page.state.game.mainLine()[ply]) })
