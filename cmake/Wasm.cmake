@@ -41,7 +41,7 @@ target_link_options(kestrum PRIVATE
   # Function names kept (a name section): npm/scripts/build.mjs ships this copy as
   # kestrum-debug.wasm, for stack traces, and kestrum.wasm without them. The worker's
   # script keeps its lines (emcc takes out only comments): a trace points at a
-  # readable line.
+  # readable line, and build.mjs maps the worker's own half back to its source.
   --profiling-funcs
   -g1
   --pre-js ${KESTRUM_WORKER_ENTRY})

@@ -94,9 +94,10 @@ node tests/e2e/chess960-selfplay.js --engine build/kestrum --games 8 --nodes 300
 step "WebAssembly: the npm package's engine, its command-line program, a real browser"
 # The wasm engine in npm/dist, then the package's own tests: bench and perft through
 # its program, the promise API and the README's examples, npm pack installed and
-# used, and built into a page by Vite, webpack and esbuild (their own lock file,
-# npm ci into a scratch project), Chromium with and without cross-origin isolation
-# and with what goes wrong (npm/ itself is installed by install-deps.sh). Then the
+# used, and built into a page by Vite, webpack, Parcel, esbuild and Rollup, its
+# types checked (their own lock file, npm ci into a scratch project), Chromium with
+# and without cross-origin isolation, from a second origin, and with what goes
+# wrong (npm/ itself is installed by install-deps.sh). Then the
 # clients above, unchanged, on its program.
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm

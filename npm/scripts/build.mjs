@@ -79,11 +79,66 @@ writeFileSync(
     'module.exports = { Analysis, Engine, KestrumError, parseInfo, parseOption, startEngine };\n',
 );
 
+// A source map of the worker: the linker keeps its script's lines but drops the
+// comments of its own half (worker-entry.js), which the map leads back to. Each
+// line of that half goes to the line of the source it came from, found by its
+// text; the glue after it is Emscripten's, as it reads.
+const MAP_COMMENT = '//# sourceMappingURL=kestrum-worker.js.map';
+const workerFile = new URL('kestrum-worker.js', dist);
+const linkedWorker = readFileSync(workerFile, 'utf8').replace(/\n\/\/# sourceMappingURL=.*\n?$/, '\n');
+const entrySource = readFileSync(new URL('worker-entry.js', src), 'utf8');
+{
+  const flat = (line) => line.replace(/^\s*\/\/.*$|\s\/\/ .*$/, '').replace(/\s+/g, '').replaceAll("'", '"');
+  const from = entrySource.split('\n').map(flat);
+  const out = linkedWorker.split('\n');
+  const end = out.findIndex((line) => line === '})();');
+  if (end < 0) throw new Error("build.mjs: the worker's own half was not found in kestrum-worker.js");
+  const base64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const vlq = (value) => {
+    let v = value < 0 ? (-value << 1) | 1 : value << 1;
+    let text = '';
+    do {
+      const digit = v & 31;
+      v >>>= 5;
+      text += base64[v ? digit | 32 : digit];
+    } while (v);
+    return text;
+  };
+  let at = from.findIndex((line) => line.startsWith('(function'));
+  let last = 0;
+  const lines = out.map((line, i) => {
+    if (i === 0 || i > end) return '';
+    const text = flat(line);
+    if (text.length >= 3) {
+      for (let j = at; j < Math.min(from.length, at + 20); j++) {
+        if (from[j] && (from[j].includes(text) || text.includes(from[j]))) {
+          at = j;
+          break;
+        }
+      }
+    }
+    const segment = `AA${vlq(at - last)}A`;
+    last = at;
+    return segment;
+  });
+  const map = {
+    version: 3,
+    file: 'kestrum-worker.js',
+    sources: ['kestrum/src/worker-entry.js'],
+    sourcesContent: [entrySource],
+    names: [],
+    mappings: lines.join(';'),
+  };
+  writeFileSync(new URL('kestrum-worker.js.map', dist), JSON.stringify(map));
+  writeFileSync(workerFile, `${linkedWorker.replace(/\n*$/, '\n')}${MAP_COMMENT}\n`);
+}
+
 // The worker's script without its source map comment (a blob has no folder to find it in).
-const worker = readFileSync(new URL('kestrum-worker.js', dist), 'utf8').replace(/\n\/\/# sourceMappingURL=.*\n?$/, '\n');
+const worker = linkedWorker;
 const wasm = gzipSync(readFileSync(new URL('kestrum.wasm', dist)), { level: 9 }).toString('base64');
 const inline = readFileSync(new URL('inline.mjs', src), 'utf8');
-if (!inline.includes("'@KESTRUM_WORKER@'") || !inline.includes("'@KESTRUM_WASM@'")) throw new Error('build.mjs: inline.mjs lost its placeholders');
+if (!inline.includes("'@KESTRUM_WORKER@'") || !inline.includes("'@KESTRUM_WASM@'"))
+  throw new Error('build.mjs: inline.mjs lost its placeholders');
 writeFileSync(
   new URL('inline.mjs', dist),
   inline.replace("'@KESTRUM_WORKER@'", () => JSON.stringify(worker)).replace("'@KESTRUM_WASM@'", () => `'${wasm}'`),

@@ -332,7 +332,8 @@ export class Engine {
   // their set-up lines with "Unknown command" and the search would never end.
   needStandard(what) {
     if (this.dialect !== 'standard')
-      fail(`${what} needs the standard dialect: this engine was started with dialect "default", for raw lines through send() and onLine()`);
+      fail(`${what} needs the standard dialect: this engine was started with dialect "default", ` +
+        'for raw lines through send() and onLine()');
   }
 
   stopAnalyses() {
@@ -447,7 +448,8 @@ export class Engine {
       }
       const levels = this.options.find((option) => option.name === 'UCI_Elo');
       // Without elo, the level that setOptions set, if any.
-      const elo = options.elo !== undefined ? checkInteger('elo', options.elo, levels?.min ?? MIN_ELO, levels?.max ?? MAX_ELO)
+      const elo = options.elo !== undefined
+        ? checkInteger('elo', options.elo, levels?.min ?? MIN_ELO, levels?.max ?? MAX_ELO)
         : this.level.limit ? this.level.elo ?? levels?.default : undefined;
       const clock = options.wtime !== undefined || options.btime !== undefined;
       if (!clock && ['winc', 'binc', 'movestogo'].some((key) => options[key] !== undefined))
@@ -564,8 +566,10 @@ export class Engine {
   /**
    * Sets the engine's options by their names in engine.options, checked against
    * what it offers: { MultiPV: 3, UCI_Chess960: true, 'Move Overhead': 100 }.
-   * bestMove, analyse and analysis set MultiPV and UCI_LimitStrength for their own
-   * searches. options.signal, options.timeout as for any call (second argument).
+   * bestMove, analyse and analysis set MultiPV for their own searches; a level set
+   * here (UCI_LimitStrength, UCI_Elo) is bestMove's when it has no elo, and analyse
+   * and analysis search at full strength. options.signal, options.timeout as for
+   * any call (second argument).
    */
   setOptions(values, options) {
     if (this.failure) return this.ended();

@@ -143,7 +143,10 @@ export interface AnalysisResult {
  * }
  */
 export class Analysis implements AsyncIterable<Info> {
-  /** Resolves when the search has ended (its limit, stop(), a loop left), or rejects (bad position, signal, timeout). */
+  /**
+   * Resolves when the search has ended (its limit, stop(), a loop left, a new search), or rejects (bad position,
+   * signal, timeout, an engine that has quit).
+   */
   readonly done: Promise<AnalysisResult>;
   /** Stops the search; resolves as done does. */
   stop(): Promise<AnalysisResult>;

@@ -55,9 +55,10 @@ export function toUrl(name, value) {
 }
 
 /**
- * Starts an engine in a worker. place: { worker: URL, or null with bundled():
- * the worker as the bundler placed it (its URL unknown here); wasm: URL, or null
- * with wasmBytes(): a promise of its bytes }. options as startEngine's, checked.
+ * Starts an engine in a worker. place: { worker: URL, or null with bundled(): the
+ * worker made some other way (as a bundler placed it, its URL unknown here; from a
+ * blob), named in messages as bundledName; wasm: URL, or null with wasmBytes(): a
+ * promise of its bytes }. options as startEngine's, checked.
  */
 export async function startWorker(options, place) {
   const { dialect, signal, timeout } = options;

@@ -5,7 +5,11 @@
 // unhandled.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchChromium, serve } from './page/serve.mjs';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium, serve, serveFolder } from './page/serve.mjs';
 
 let server;
 let browser;
@@ -33,7 +37,7 @@ after(async () => {
 
 // Runs body(module) in a new tab of a blank page with the package's browser
 // module; returns its result, with the page's errors and unhandled rejections.
-async function inPage(body, arg, { module = '/dist/browser.mjs', clock = null } = {}) {
+async function inPage(body, arg, { module = '/dist/browser.mjs', clock = null, at = `${origin}/blank` } = {}) {
   // Playwright's clock is the whole context's: a browser of its own for it.
   const own = clock ? await launchChromium() : null;
   const page = own ? own.page : await browser.page.context().newPage();
@@ -45,7 +49,7 @@ async function inPage(body, arg, { module = '/dist/browser.mjs', clock = null } 
       await page.clock.install();
       await page.clock.pauseAt(Date.now() + 1000);
     }
-    await page.goto(`${origin}/blank`);
+    await page.goto(at);
     await page.evaluate(() => {
       window.unhandled = [];
       window.addEventListener('unhandledrejection', (event) => window.unhandled.push(String(event.reason)));
@@ -93,6 +97,25 @@ test('a wasm that cannot be loaded rejects the start, naming its URL and why', {
   const { result } = await inPage(({ startEngine }) =>
     startEngine({ workerUrl: '/nowhere/kestrum-worker.js', wasmUrl: '/dist/kestrum.wasm' }).then(() => null, (e) => e.message));
   assert.equal(result, `could not load the engine's worker from ${origin}/nowhere/kestrum-worker.js: HTTP 404 Not Found`);
+
+  // The package's folder served as it is, the worker left out of it: the message
+  // names the URL where it was looked for (no bundler gave it).
+  const folder = mkdtempSync(path.join(tmpdir(), 'kestrum-no-worker-'));
+  const host = await (async () => {
+    cpSync(fileURLToPath(new URL('../dist/', import.meta.url)), folder, { recursive: true });
+    rmSync(path.join(folder, 'kestrum-worker.js'));
+    writeFileSync(path.join(folder, 'index.html'), '<!doctype html><title>blank</title>');
+    return serveFolder(folder);
+  })();
+  try {
+    const at = `http://127.0.0.1:${host.address().port}`;
+    const { result: message } = await inPage(({ startEngine }) => startEngine().then(() => null, (e) => e.message), undefined,
+      { module: '/browser.mjs', at: `${at}/` });
+    assert.equal(message, `could not load the engine's worker from ${at}/kestrum-worker.js: HTTP 404 Not Found`);
+  } finally {
+    host.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 // Calls that never wait forever.

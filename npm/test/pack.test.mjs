@@ -20,7 +20,7 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
     const [packed] = JSON.parse(npm(['pack', '--json', '--pack-destination', scratch], packageDir));
     const files = packed.files.map((f) => f.path).sort();
     for (const wanted of ['LICENSE', 'README.md', 'package.json', 'bin/kestrum.js', 'bin/kestrum-uci.js',
-      'dist/kestrum-worker.js', 'dist/node-worker.cjs', 'dist/kestrum.wasm', 'dist/kestrum-debug.wasm', 'dist/kestrum.d.ts',
+      'dist/kestrum-worker.js', 'dist/kestrum-worker.js.map', 'dist/node-worker.cjs', 'dist/kestrum.wasm', 'dist/kestrum-debug.wasm', 'dist/kestrum.d.ts',
       'dist/kestrum.d.mts', 'dist/kestrum.d.cts', 'dist/node.mjs', 'dist/node.cjs', 'dist/browser.mjs', 'dist/web.mjs',
       'dist/inline.mjs', 'dist/engine.mjs', 'inline/package.json'])
       assert.ok(files.includes(wanted), `${wanted} is in the tarball`);
@@ -110,4 +110,46 @@ test('kestrum-debug.wasm: the same engine, with its functions named', () => {
   assert.match(names, /uci::ExecuteLine/);
   assert.deepEqual(WebAssembly.Module.exports(debug), WebAssembly.Module.exports(plain));
   assert.deepEqual(WebAssembly.Module.imports(debug), WebAssembly.Module.imports(plain));
+});
+
+// The worker's source map: each line of the worker's own half (the linker keeps
+// the lines, drops the comments) leads back to the line of worker-entry.js it came from.
+test("the worker's source map leads its own half back to worker-entry.js", () => {
+  const worker = readFileSync(path.join(packageDir, 'dist/kestrum-worker.js'), 'utf8');
+  assert.match(worker, /\n\/\/# sourceMappingURL=kestrum-worker\.js\.map\n$/);
+  const map = JSON.parse(readFileSync(path.join(packageDir, 'dist/kestrum-worker.js.map'), 'utf8'));
+  assert.equal(map.sourcesContent[0], readFileSync(path.join(packageDir, 'src/worker-entry.js'), 'utf8'));
+  const digits = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const decode = (segment) => {
+    const values = [];
+    let value = 0;
+    let shift = 0;
+    for (const c of segment) {
+      const digit = digits.indexOf(c);
+      value += (digit & 31) << shift;
+      if (digit & 32) shift += 5;
+      else {
+        values.push(value & 1 ? -(value >>> 1) : value >>> 1);
+        value = 0;
+        shift = 0;
+      }
+    }
+    return values;
+  };
+  const flat = (line) => line.replace(/\s+/g, '').replaceAll("\\'", "'").replaceAll("'", '"');
+  const generated = worker.split('\n');
+  const source = map.sourcesContent[0].split('\n');
+  let line = 0;
+  let checked = 0;
+  map.mappings.split(';').forEach((segment, i) => {
+    if (!segment) return;
+    line += decode(segment)[2];
+    const text = flat(generated[i]);
+    // Short lines ("}", "});") could be anywhere.
+    if (text.length < 20) return;
+    const from = flat(source[line]);
+    assert.ok(from.includes(text) || text.includes(from), `line ${i + 1} "${generated[i].trim()}" from line ${line + 1} "${source[line]}"`);
+    checked++;
+  });
+  assert.ok(checked >= 50, `${checked} lines checked`);
 });
