@@ -4,7 +4,7 @@
 # Debian package installed, checked and removed, the
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
-# independent referee, the WebAssembly build with its npm package (in Node and in
+# independent referee, the collection review (kestrum analyse and its Redis queue), the WebAssembly build with its npm package (in Node and in
 # Chromium), the web page in Chromium, the builds for other targets under emulators
 # (scripts/test-cross.sh), and a bounded fuzzing run.
 #
@@ -65,6 +65,11 @@ step "Real clients: node-uci in both dialects, polyglot's xboard side"
 export PATH="$PATH:/usr/games"
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
+
+step "Collection review: kestrum analyse on a committed collection, and its queue on a real redis-server"
+# Starts its own redis-server on a loopback port; Stockfish (above) is the oracle of
+# the review-quality test.
+(cd tools/analyse && KESTRUM_ENGINE="$PWD/../../build/kestrum-uci" npm test)
 
 step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
 # GAMES_STANDARD (default 24) sets the number of games.

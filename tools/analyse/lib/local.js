@@ -49,15 +49,20 @@ export async function runLocal(options) {
         }
         await engine.stop()
     }
+    // A slot that fails (an engine that cannot start, an output that is gone) stops the others.
+    let failure = null
+    const guarded = () => slot().catch((error) => {
+        if (!stopping) failure ??= error
+        stop()
+    })
     const slots = Math.max(1, Math.min(options.jobs, texts.length - output.done))
-    const outcomes = await Promise.allSettled(Array.from({ length: slots }, slot))
+    await Promise.all(Array.from({ length: slots }, guarded))
     output.close()
+    if (failure) throw failure
     if (stopping) {
         progress.finish(`analyse: stopped; ${written} of ${texts.length} games written${options.output ? '; run again with --resume to go on' : ''}`)
         return 130
     }
-    const failure = outcomes.find((o) => o.status === 'rejected')
-    if (failure) throw failure.reason
     progress.finish(`analyse: ${texts.length} games, ${progress.positions} positions searched${unreadable ? `, ${unreadable} with a problem (above)` : ''}`)
     return 0
 }

@@ -18,6 +18,7 @@ export async function main(argv) {
         if (options.mode === 'submit') return await (await import('./queue.js')).runSubmit(options)
         return await (await import('./local.js')).runLocal(options)
     } catch (error) {
+        if (error.code === 'EPIPE') return 0 // the reader of the output has gone (| head): nothing is wrong
         process.stderr.write(`kestrum analyse: ${error.message}\n`)
         return 1
     }

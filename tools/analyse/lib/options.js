@@ -35,7 +35,7 @@ Queue (submit and worker):
 
 const NUMBER = new Set(['--nodes', '--depth', '--movetime', '--jobs', '--hash', '--line', '--concurrency',
     '--lock-duration', '--stalled-interval', '--attempts'])
-const TEXT = new Set(['--output', '-o', '--engine', '--redis', '--queue', '--collection'])
+const TEXT = new Set(['--output', '-o', '--engine', '--redis', '--queue', '--collection', '--default-engine'])
 const FLAG = new Set(['--json', '--resume', '--quiet'])
 
 export class UsageError extends Error {}
@@ -44,6 +44,8 @@ export function parseOptions(argv, env = process.env) {
     const options = {
         mode: 'local', file: null, limit: null, jobs: availableParallelism(), hash: 16, line: 10, json: false,
         output: null, resume: false, quiet: false, engine: null, engineArgs: [],
+        // From `kestrum analyse`: the engine beside it, unless --engine or KESTRUM_ENGINE names another.
+        defaultEngine: null, defaultEngineArgs: [],
         redis: env.REDIS_URL || 'redis://127.0.0.1:6379', queue: 'kestrum-analyse', collection: null,
         concurrency: 1, lockDuration: 30000, stalledInterval: 15000, attempts: 3,
     }
@@ -57,10 +59,11 @@ export function parseOptions(argv, env = process.env) {
             options[camel(arg)] = true
             continue
         }
-        if (NUMBER.has(arg) || TEXT.has(arg) || arg === '--engine-arg') {
+        if (NUMBER.has(arg) || TEXT.has(arg) || arg === '--engine-arg' || arg === '--default-engine-arg') {
             const value = args[++i]
             if (value === undefined) throw new UsageError(`${arg} needs a value`)
             if (arg === '--engine-arg') options.engineArgs.push(value)
+            else if (arg === '--default-engine-arg') options.defaultEngineArgs.push(value)
             else if (TEXT.has(arg)) options[arg === '-o' ? 'output' : camel(arg)] = value
             else {
                 if (!/^\d+$/.test(value) || Number(value) < 1) throw new UsageError(`${arg} takes a whole number of at least 1, not "${value}"`)
@@ -80,6 +83,10 @@ export function parseOptions(argv, env = process.env) {
     options.limit ??= { nodes: 500000 }
     if (options.resume && !options.output) throw new UsageError('--resume needs --output FILE: the games already written are read from it')
     if (options.mode === 'worker' && options.file) throw new UsageError('a worker reads no file: its games come from the queue')
+    if (!options.engine && !env.KESTRUM_ENGINE && options.defaultEngine) {
+        options.engine = options.defaultEngine
+        options.engineArgs = options.defaultEngineArgs
+    }
     if (!options.engine) {
         const found = defaultEngine(env)
         options.engine = found.command

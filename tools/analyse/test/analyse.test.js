@@ -5,10 +5,10 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, readFileSync, writeFileSync, appendFileSync, existsSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { dirname, join } from 'node:path'
 import { listGames, readPgn, gameSpans } from '../../../web/src/pgn.js'
 import { parseCommentTags } from '../../../web/src/pgn-tags.js'
-import { COLLECTION, run, start } from './helpers.js'
+import { COLLECTION, ENGINE, run, start } from './helpers.js'
 
 const dir = mkdtempSync(join(tmpdir(), 'kestrum-analyse-'))
 const input = readFileSync(COLLECTION, 'utf8')
@@ -164,3 +164,20 @@ test('--resume refuses the output of another collection, and bad options are nam
 function escape(text) {
     return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
 }
+
+test('kestrum analyse, the engine\'s own subcommand, runs this command with the engine beside it', async () => {
+    const { spawnSync } = await import('node:child_process')
+    const kestrum = join(dirname(ENGINE), 'kestrum')
+    const viaEngine = spawnSync(kestrum, ['analyse', ...NODES, '--quiet', COLLECTION], { encoding: 'utf8', env: { ...process.env, KESTRUM_ENGINE: '' } })
+    assert.equal(viaEngine.status, 0, viaEngine.stderr)
+    await pgnRun
+    assert.equal(viaEngine.stdout, readFileSync(join(dir, 'out.pgn'), 'utf8'))
+    const help = spawnSync(kestrum, ['--help'], { encoding: 'utf8' })
+    assert.match(help.stdout, /^ {2}kestrum analyse \[OPTIONS\] \[FILE\]$/m)
+    const noScript = spawnSync(kestrum, ['analyse'], { encoding: 'utf8', env: { ...process.env, KESTRUM_ANALYSE: join(dir, 'none.js') } })
+    assert.notEqual(noScript.status, 0)
+    assert.match(noScript.stderr, /Cannot find module|none\.js/)
+    const noNode = spawnSync(kestrum, ['analyse'], { encoding: 'utf8', env: { ...process.env, KESTRUM_NODE: join(dir, 'no-node') } })
+    assert.equal(noNode.status, 127)
+    assert.match(noNode.stderr, /kestrum analyse: could not run .*no-node \(No such file or directory\): it needs Node\.js 20 or later/)
+})
