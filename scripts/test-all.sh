@@ -118,8 +118,10 @@ KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/polyglot.test.js
 
 step "Web page: built on the WebAssembly engine above, played and analysed in headless chromium"
 # Served with and without cross-origin isolation and opened as a file, two test files
-# at a time; the page's PGN reader and its Chess960 rules (against the WebAssembly
-# engine's perft) in Node. Screenshots of each view in web/test-artifacts/.
+# at a time, with real touch events on a phone's screen; the page's PGN reader, its
+# Chess960 rules (against the WebAssembly engine's perft), its sections' parts, and
+# its review's setting against Stockfish as the judge (about 30 s) in Node.
+# Screenshots of each view, dark and light, in web/test-artifacts/.
 (cd web && node build.mjs && npm test)
 
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"
