@@ -30,7 +30,8 @@ Queue (submit and worker):
   --concurrency N    games at a time in this worker (worker; default 1)
   --lock-duration MS a job's lock, renewed while its game is reviewed (worker; default 30000)
   --stalled-interval MS  how often a worker looks for jobs whose worker died (worker; default 15000)
-  --attempts N       tries of a job before it counts as failed (submit; default 3)
+  --attempts N       tries of a job before it fails (submit), times it may be taken back from a dead
+                     worker (worker); default 3
 `
 
 const NUMBER = new Set(['--nodes', '--depth', '--movetime', '--jobs', '--hash', '--line', '--concurrency',
