@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need and the machine lacks: the Debian packages listed in
 # scripts/packages-*.txt (through apt-get, as root or through sudo) and the npm
-# packages of the lock files of tests/e2e and web (npm ci). Says what it installs; says nothing
-# when everything is there.
+# packages of the lock files of tests/e2e, npm, web and tools/analyse (npm ci).
+# Says what it installs; says nothing when everything is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,9 +43,9 @@ fi
 
 # npm ci when node_modules is absent or older than the lock file (npm leaves its own
 # copy of the lock file in node_modules when it installs): the referee's packages,
-# the npm package's test tools (playwright-core, which downloads no browser), and
-# the web page's build and test tools.
-for folder in tests/e2e npm web; do
+# the npm package's test tools (playwright-core, which downloads no browser),
+# the web page's build and test tools, and the analysis command's queue (BullMQ).
+for folder in tests/e2e npm web tools/analyse; do
     if [ ! -f "$folder/node_modules/.package-lock.json" ] ||
         [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
         printf 'install-deps: installing npm packages from %s/package-lock.json (npm ci)\n' "$folder"

@@ -4,7 +4,7 @@
 # Debian package installed, checked and removed, the
 # unit and end-to-end tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the overlapping-command tests under ThreadSanitizer, self-play games through an
-# independent referee, the WebAssembly build with its npm package (in Node and in
+# independent referee, the collection review (kestrum analyse and its Redis queue), the WebAssembly build with its npm package (in Node and in
 # Chromium), the web page in Chromium, the builds for other targets under emulators
 # (scripts/test-cross.sh), and a bounded fuzzing run.
 #
@@ -66,6 +66,11 @@ export PATH="$PATH:/usr/games"
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/node-uci.test.js
 KESTRUM_ENGINE="$PWD/build/kestrum" node --test tests/e2e/test/polyglot.test.js
 
+step "Collection review: kestrum analyse on a committed collection, and its queue on a real redis-server"
+# Starts its own redis-server on a loopback port; Stockfish (above) is the oracle of
+# the review-quality test.
+(cd tools/analyse && KESTRUM_ENGINE="$PWD/../../build/kestrum-uci" npm test)
+
 step "Standard-dialect self-play: go movetime, random stop, ponder and ponderhit"
 # GAMES_STANDARD (default 24) sets the number of games.
 node tests/e2e/referee.js --engine build/kestrum --engine-arg --standard-uci --protocol standard \
@@ -113,8 +118,10 @@ KESTRUM_ENGINE="$PWD/$wasm" node --test tests/e2e/test/polyglot.test.js
 
 step "Web page: built on the WebAssembly engine above, played and analysed in headless chromium"
 # Served with and without cross-origin isolation and opened as a file, two test files
-# at a time; the page's PGN reader and its Chess960 rules (against the WebAssembly
-# engine's perft) in Node. Screenshots of each view in web/test-artifacts/.
+# at a time, with real touch events on a phone's screen; the page's PGN reader, its
+# Chess960 rules (against the WebAssembly engine's perft), its sections' parts, and
+# its review's setting against Stockfish as the judge (about 30 s) in Node.
+# Screenshots of each view, dark and light, in web/test-artifacts/.
 (cd web && node build.mjs && npm test)
 
 step "Other targets: Windows under Wine, Linux aarch64 under qemu, clang with libc++, older x86-64 CPUs"

@@ -1,7 +1,11 @@
 // kestrum: a UCI chess engine. Without arguments it runs the UCI command loop, in
 // standard UCI when started as kestrum-uci.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "board/init.h"
 #include "board/perft.h"
@@ -30,6 +34,12 @@ void printHelp() {
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
         "  kestrum bench game [DEPTH]\n"
         "                          the same with the game search, which the standard dialect plays with\n"
+        "  kestrum analyse [OPTIONS] [FILE]\n"
+        "                          review every game of a PGN collection with the game search, a game on each\n"
+        "                          core, written as annotated PGN ([%%eval] comments, ?! ? ?? and the better\n"
+        "                          line) or JSON; also over a Redis queue on many machines (analyse submit,\n"
+        "                          analyse worker). Runs tools/analyse/cli.js on Node.js 20 or later;\n"
+        "                          kestrum analyse --help lists its options\n"
         "  kestrum --help          show this text\n"
         "  kestrum --version       show the version\n"
         "\n"
@@ -51,6 +61,51 @@ void printHelp() {
         "                          loss in per mille for the side to move, from a model of score and material\n");
 }
 
+// kestrum analyse: the review of a collection is written in JavaScript (it reads
+// PGN with the web page's reader) and drives this program's standard dialect.
+// Node.js runs its script, found from $KESTRUM_ANALYSE, else beside this program
+// in a source tree (build/../tools/analyse) or an installed tree (share/kestrum).
+int runAnalyse(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const std::string self = platform::executablePath(argv[0]);
+    std::string script;
+    if (const char* given = std::getenv("KESTRUM_ANALYSE")) script = given;
+    std::error_code error;
+    if (script.empty() && !self.empty()) {
+        const fs::path folder = fs::path(self).parent_path();
+        for (const fs::path& candidate : {folder / ".." / "tools" / "analyse" / "cli.js",
+                                          folder / ".." / "share" / "kestrum" / "analyse" / "cli.js"}) {
+            if (fs::exists(candidate, error)) {
+                script = fs::weakly_canonical(candidate, error).string();
+                break;
+            }
+        }
+    }
+    if (script.empty()) {
+        std::fprintf(stderr,
+                     "kestrum analyse: its script tools/analyse/cli.js was not found beside this program; set "
+                     "KESTRUM_ANALYSE to its path\n");
+        return 2;
+    }
+    const char* node = std::getenv("KESTRUM_NODE");
+    std::vector<std::string> args{node && *node ? node : "node", script};
+    // The engine it starts: kestrum-uci beside this program, or this program in its standard dialect.
+    if (!self.empty()) {
+        const fs::path uci = fs::path(self).parent_path() / ("kestrum-uci" + fs::path(self).extension().string());
+        args.push_back("--default-engine");
+        if (fs::exists(uci, error)) {
+            args.push_back(uci.string());
+        } else {
+            args.insert(args.end(), {self, "--default-engine-arg", "--standard-uci"});
+        }
+    }
+    for (int i = 2; i < argc; i++) args.push_back(argv[i]);
+    const std::string reason = platform::runInstead(args);
+    std::fprintf(stderr, "kestrum analyse: could not run %s (%s): it needs Node.js 20 or later, or KESTRUM_NODE set to it\n",
+                 args[0].c_str(), reason.c_str());
+    return 127;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +118,7 @@ int main(int argc, char** argv) {
             search::prepareTranspositionTable();
             return search::RunBenchCommand(argc, argv);
         }
+        if (std::strcmp(argv[1], "analyse") == 0) return runAnalyse(argc, argv);
         if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
             printHelp();
             return 0;

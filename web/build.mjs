@@ -51,6 +51,15 @@ await esbuild.build({
     format: 'iife',
     target: ['es2020', 'chrome90', 'firefox90', 'safari15'],
     loader: { '.svg': 'text' },
+    // The engine's handle: the package's browser entry, as npm/dist holds it.
+    plugins: [{
+        name: 'kestrum',
+        setup(build) {
+            build.onResolve({ filter: /^kestrum$/ }, () => ({ path: join(engineDist, 'browser.mjs') }))
+        },
+    }],
+    // The page names the worker's and the wasm's URLs itself.
+    define: { 'import.meta.url': 'undefined' },
     legalComments: 'eof',
     logLevel: 'warning',
 })
@@ -75,23 +84,33 @@ notices.push(`Chess pieces (cm-chessboard's standard sprite)\n${'='.repeat(46)}\
 writeFileSync(join(out, 'THIRD-PARTY-NOTICES.txt'),
     `Kestrum's web page is MIT-licensed (see LICENSE in Kestrum's sources). It ships:\n\n${notices.join('\n')}`)
 
-// The worker, its glue and its .wasm; not the package's Node entry points.
+// The worker, its glue and its .wasm; not the package's Node entry points nor its debug build.
 for (const name of readdirSync(engineDist)) {
-    if (/\.(js|wasm)$/.test(name) && !/\.(d\.ts|cjs|mjs|map)$/.test(name) && !/^(index|cli|handle)/.test(name)) {
+    if (/\.(js|wasm)$/.test(name) && !/\.(d\.ts|cjs|mjs|map)$/.test(name) && !/^(index|cli|handle)/.test(name) && !/-debug\./.test(name)) {
         cpSync(join(engineDist, name), join(out, 'engine', name))
     }
 }
 
 // For a page opened as a file, where a worker cannot be loaded from a path and the
-// .wasm cannot be fetched: the worker's source and the .wasm (base64) in a script
-// the page loads with a script tag, to start the worker from a blob.
+// .wasm cannot be fetched: the package's kestrum/inline entry (the worker and the
+// .wasm inside it), in a script of its own that only such a page loads.
 const INLINE = 'engine-inline.js'
-{
-    const worker = readFileSync(join(out, 'engine', WORKER), 'utf8')
-    const wasm = readFileSync(join(out, 'engine', 'kestrum.wasm')).toString('base64')
-    writeFileSync(join(out, 'engine', INLINE),
-        `self.kestrumInlineEngine=${JSON.stringify({ worker, wasm })};\n`)
-}
+await esbuild.build({
+    stdin: { contents: "export { startEngine } from 'kestrum/inline'", resolveDir: here, loader: 'js' },
+    outfile: join(out, 'engine', INLINE),
+    bundle: true,
+    minify: !process.env.NO_MINIFY,
+    format: 'iife',
+    globalName: 'kestrumInline',
+    target: ['es2020', 'chrome90', 'firefox90', 'safari15'],
+    plugins: [{
+        name: 'kestrum-inline',
+        setup(build) {
+            build.onResolve({ filter: /^kestrum\/inline$/ }, () => ({ path: join(engineDist, 'inline.mjs') }))
+        },
+    }],
+    logLevel: 'warning',
+})
 
 function files(dir) {
     return readdirSync(dir).flatMap((name) => {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -44,5 +46,14 @@ extern const std::string_view lineEnd;
 // where fresh memory is best left alone until used (the web: the pages would cost
 // the start-up, and a phone keeps those the table never reaches).
 bool prepareLargeBlock(void* data, size_t size);
+
+// The path of this program's file, from the system or else from argv0; empty
+// when neither tells.
+std::string executablePath(const char* argv0);
+
+// Runs the program argv[0] (looked for on PATH when it names no folder) with the
+// arguments argv in place of this one: its input, output and exit code become
+// this process's. Returns only when it could not be started, with the reason.
+std::string runInstead(const std::vector<std::string>& argv);
 
 }  // namespace platform

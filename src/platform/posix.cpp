@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -68,6 +71,23 @@ bool prepareLargeBlock([[maybe_unused]] void* data, [[maybe_unused]] size_t size
     if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
     return true;
+}
+
+std::string executablePath(const char* argv0) {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) return std::string(path, static_cast<size_t>(length));
+    // No /proc (macOS, the BSDs): the name the program was started by, when it has a folder.
+    if (argv0 && std::strchr(argv0, '/') && ::realpath(argv0, path)) return path;
+    return {};
+}
+
+std::string runInstead(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    return std::strerror(errno);
 }
 
 }  // namespace platform

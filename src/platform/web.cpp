@@ -59,4 +59,8 @@ bool writeAll(Stream stream, const char* data, size_t size) {
 
 bool prepareLargeBlock(void*, size_t) { return false; }
 
+std::string executablePath(const char*) { return {}; }
+
+std::string runInstead(const std::vector<std::string>&) { return "no other program can be started here"; }
+
 }  // namespace platform

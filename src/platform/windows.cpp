@@ -4,8 +4,11 @@
 #define NOMINMAX
 #include <windows.h>
 #include <io.h>
+#include <process.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -74,5 +77,40 @@ bool writeAll(Stream stream, const char* data, size_t size) {
 // Large pages need a privilege that ordinary accounts lack: the table keeps
 // ordinary pages.
 bool prepareLargeBlock(void*, size_t) { return true; }
+
+std::string executablePath(const char* argv0) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return std::string(path, length);
+    return argv0 ? argv0 : "";
+}
+
+// Windows has no exec: the program runs as a child, waited for, and its exit
+// code is passed on.
+std::string runInstead(const std::vector<std::string>& argv) {
+    // The C runtime joins the arguments with spaces: each is quoted for it.
+    std::vector<std::string> quoted;
+    for (const std::string& arg : argv) {
+        std::string q = "\"";
+        size_t slashes = 0;
+        for (char c : arg) {
+            if (c == '\\') {
+                slashes++;
+            } else {
+                if (c == '"') q.append(slashes + 1, '\\');
+                slashes = 0;
+            }
+            q += c;
+        }
+        q.append(slashes, '\\');
+        quoted.push_back(q + "\"");
+    }
+    std::vector<const char*> args;
+    for (const std::string& arg : quoted) args.push_back(arg.c_str());
+    args.push_back(nullptr);
+    const intptr_t code = _spawnvp(_P_WAIT, argv[0].c_str(), args.data());
+    if (code == -1) return std::strerror(errno);
+    std::exit(static_cast<int>(code));
+}
 
 }  // namespace platform

@@ -12,6 +12,9 @@ import arrowsSprite from 'cm-chessboard/assets/extensions/arrows/arrows.svg'
 
 const LAST_MOVE = { class: 'marker-last-move', slice: 'markerSquare' }
 const CHECK = { class: 'marker-check', slice: 'markerCircleFilled' }
+const PREMOVE = { class: 'marker-premove', slice: 'markerSquare' }
+// The mouse events a browser makes up after a tap come this long after it at most.
+const COMPAT_MOUSE_MS = 1000
 // The page's own arrows, apart from those the player draws.
 export const ARROWS = {
     engine: { class: 'arrow-engine' },
@@ -60,6 +63,32 @@ export class BoardView {
         this.keyboard = false
         element.addEventListener('pointerdown', () => { this.keyboard = false }, true)
         element.addEventListener('keydown', () => { this.keyboard = true }, true)
+        // A tap on an empty square is not cancelled by the board (a page may scroll
+        // from there), so the browser follows it with mouse events of its own. A move
+        // made on the touch, and answered by the engine before the finger lifts,
+        // then had its piece taken up again by that mousedown, in the mouse's way,
+        // and the taps after it were lost. Those mouse events are dropped here.
+        let touched = -Infinity
+        const touch = () => { touched = performance.now() }
+        element.addEventListener('touchstart', touch, { capture: true, passive: true })
+        element.addEventListener('touchend', touch, { capture: true, passive: true })
+        element.addEventListener('mousedown', (event) => {
+            const compat = event.sourceCapabilities ? event.sourceCapabilities.firesTouchEvents : performance.now() - touched < COMPAT_MOUSE_MS
+            if (compat) event.stopImmediatePropagation()
+        }, true)
+        // After a move by mouse or touch the arrow keys step through the game, as
+        // they do anywhere else on the page: the board keeps no focus from a pointer.
+        element.addEventListener('pointerup', () => {
+            if (!this.keyboard && element.contains(document.activeElement)) document.activeElement.blur()
+        })
+    }
+
+    // The squares of a move waiting to be played on the engine's reply, or none.
+    showPremove(move) {
+        this.board.removeMarkers(PREMOVE)
+        if (!move) return
+        this.board.addMarker(PREMOVE, move.from)
+        this.board.addMarker(PREMOVE, move.to)
     }
 
     // Shows a position. `lastMove` {from, to}, `check` the square of a king in check,

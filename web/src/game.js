@@ -88,8 +88,10 @@ export class Game {
     }
 
     // The moves of the rules: a resignation does not stop analysis going on from there.
-    legalMoves(node) {
-        if (this.outcome(node, { rules: true })) return []
+    // beyondDraws: on an analysis board a repetition or fifty moves do not stop the
+    // moves either (only mate and stalemate do).
+    legalMoves(node, { beyondDraws = false } = {}) {
+        if (!beyondDraws && this.outcome(node, { rules: true })) return []
         return node.position.moves()
     }
 
@@ -97,8 +99,8 @@ export class Game {
     // there is followed, not added twice; a new one from a position that has a
     // continuation becomes a variation. Returns the node reached, or null when the
     // move is not legal there (nothing changes then).
-    play(move, node = this.end) {
-        if (this.outcome(node, { rules: true })) return null
+    play(move, node = this.end, { beyondDraws = false } = {}) {
+        if (!beyondDraws && this.outcome(node, { rules: true })) return null
         const legal = node.position.find(move)
         if (!legal) return null
         const known = node.children.find((child) => child.move.uci === legal.uci)
@@ -175,7 +177,7 @@ export function fenProblem(text, { chess960 = false } = {}) {
     const fen = text.trim().replace(/\s+/g, ' ')
     if (!fen) return 'Paste a FEN first.'
     const fields = fen.split(' ')
-    if (fields.length !== 4 && fields.length !== 6) {
+    if (fields.length < 4 || fields.length > 6) {
         return `This FEN cannot be read: it has ${fields.length} field${fields.length === 1 ? '' : 's'}; a FEN has four to six (pieces, side to move, castling, en passant, and two counters that may be left out).`
     }
     const full = normalFen(fen)
@@ -226,5 +228,9 @@ export function fenProblem(text, { chess960 = false } = {}) {
 // A FEN as the page keeps it: six fields.
 export function normalFen(text) {
     const fen = text.trim().replace(/\s+/g, ' ')
-    return fen.split(' ').length === 4 ? `${fen} 0 1` : fen
+    const fields = fen.split(' ')
+    // The counters may be left out: the move number alone, or both.
+    if (fields.length === 4) return `${fen} 0 1`
+    if (fields.length === 5) return `${fen} 1`
+    return fen
 }

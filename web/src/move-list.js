@@ -2,6 +2,7 @@
 // move's alternatives (variations, nested in brackets) and comments on a line of
 // their own below it. Every move is a button naming its node.
 import { MARKS } from './review.js'
+import { parseCommentTags } from './pgn-tags.js'
 
 const NAGS = { 1: '!', 2: '?', 3: '!!', 4: '??', 5: '!?', 6: '?!' }
 
@@ -13,7 +14,7 @@ export function renderMoveTree(game, current) {
         row = null
     }
     const main = game.mainLine()
-    if (game.root.comment) rows.push(`<li class="aside"><span class="comment">${escape(game.root.comment)}</span></li>`)
+    if (commentText(game.root)) rows.push(`<li class="aside"><span class="comment">${escape(commentText(game.root))}</span></li>`)
     for (let i = 1; i < main.length; i++) {
         const node = main[i]
         const parent = main[i - 1]
@@ -25,11 +26,11 @@ export function renderMoveTree(game, current) {
         }
         row.cells.push(moveButton(node, current, false))
         const variations = parent.children.slice(1)
-        if (variations.length || node.comment) {
+        if (variations.length || commentText(node)) {
             if (node.move.color === 'w') row.cells.push('<span class="move-gap">…</span>')
             close()
             const parts = []
-            if (node.comment) parts.push(`<span class="comment">${escape(node.comment)}</span>`)
+            if (commentText(node)) parts.push(`<span class="comment">${escape(commentText(node))}</span>`)
             for (const variation of variations) parts.push(`<div class="variation">${inlineLine(variation, current)}</div>`)
             rows.push(`<li class="aside">${parts.join('')}</li>`)
         }
@@ -49,8 +50,8 @@ function inlineLine(first, current) {
     while (node) {
         parts.push(moveButton(node, current, needNumber))
         needNumber = false
-        if (node.comment) {
-            parts.push(`<span class="comment">${escape(node.comment)}</span>`)
+        if (commentText(node)) {
+            parts.push(`<span class="comment">${escape(commentText(node))}</span>`)
             needNumber = true
         }
         if (node !== first) {
@@ -72,7 +73,22 @@ function moveButton(node, current, withNumber) {
     const mark = node.review ? MARKS[node.review.mark] : null
     const glyph = mark && mark.glyph ? `<span class="mark" data-mark="${node.review.mark}" title="${mark.label}">${mark.glyph}</span>` : ''
     const attrs = node === current ? ' aria-current="true"' : ''
-    return `<button type="button" class="move" data-node="${node.id}"${attrs}>${inline}<span class="san">${node.move.san}</span>${nag ? `<span class="nag">${nag}</span>` : ''}${glyph}</button>`
+    const clock = node.clock !== undefined && node.clock !== null ? `<span class="clock-tag" title="Clock after the move">${formatSeconds(node.clock)}</span>` : ''
+    return `<button type="button" class="move" data-node="${node.id}"${attrs}>${inline}<span class="san">${node.move.san}</span>${nag ? `<span class="nag">${nag}</span>` : ''}${glyph}${clock}</button>`
+}
+
+// A comment as read: its [%eval] and [%clk] tags are shown as the graph's score
+// and the move's clock instead.
+function commentText(node) {
+    return node.comment ? parseCommentTags(node.comment).text : ''
+}
+
+export function formatSeconds(total) {
+    const whole = Math.floor(total)
+    const hours = Math.floor(whole / 3600)
+    const minutes = Math.floor((whole % 3600) / 60)
+    const seconds = String(whole % 60).padStart(2, '0')
+    return hours ? `${hours}:${String(minutes).padStart(2, '0')}:${seconds}` : `${minutes}:${seconds}`
 }
 
 function escape(text) {

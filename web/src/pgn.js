@@ -239,3 +239,38 @@ function wrap(words) {
     if (line) lines.push(line)
     return lines.join('\n')
 }
+
+// Where each game of a PGN text lies: [{start, end}], character offsets, split
+// as the reader splits them, so that readPgn(text.slice(start, end)) reads the
+// same game as readPgn(text, index) without reading the whole text again (a
+// large collection, one game at a time).
+export function gameSpans(text) {
+    const pattern = /\[\s*(\w+)\s+"((?:[^"\\]|\\.)*)"\s*\]|\{([^}]*)\}?|;([^\n]*)|(\$\d+)|(\(|\))|(1-0|0-1|1\/2-1\/2|\*)|(\d+)\.+|([^\s{}()[\];$]+)|(\S)/g
+    const games = []
+    let game = null
+    let depth = 0
+    let match
+    while ((match = pattern.exec(text))) {
+        const span = { start: match.index, end: match.index + match[0].length }
+        if (match[1] !== undefined) {
+            if (!game || game.body) games.push(game = { ...span, headers: true, body: false, moves: false, done: false })
+            game.end = span.end
+            continue
+        }
+        if (match[8] || (match[9] && /^\d+$/.test(match[9]))) {
+            // A move number belongs to the game it stands in, or to none.
+            if (game && !game.done) game.end = span.end
+            continue
+        }
+        if (!game || game.done) {
+            games.push(game = { ...span, headers: false, body: false, moves: false, done: false })
+            depth = 0
+        }
+        game.body = true
+        game.end = span.end
+        if (match[6]) depth += match[6] === '(' ? 1 : -1
+        if (match[9] && SAN.test(match[9])) game.moves = true
+        if (match[7] && depth === 0) game.done = true
+    }
+    return games.filter((g) => g.headers || g.moves).map(({ start, end }) => ({ start, end }))
+}

@@ -59,18 +59,32 @@ for (const isolated of [true, false]) {
             return { ...opened, driver, warnings }
         }
 
+        // The board draws a new position in an animation frame after the page has set
+        // it; on a busy machine that frame comes late. Here every frame comes 150 ms
+        // late, so that each click lands while the board may still be drawing the
+        // reply (or a new game), whatever the machine's speed: a click then must be
+        // read against the position the page holds, not the one still on screen.
         test('a move clicked at once after the engine\'s reply is played, 20 times in a row, and the board shows the move list', async () => {
             const { page, errors, driver, warnings } = await open()
+            await page.addInitScript(() => {
+                const frame = window.requestAnimationFrame.bind(window)
+                window.requestAnimationFrame = (callback) => frame(() => setTimeout(() => frame(callback), 150))
+            })
+            await page.reload()
+            await driver.ready()
             assert.equal(await driver.lowestLevel(), '800')
             await driver.selectTime('Think 0.5 s a move')
             const centres = await squareCentres(page)
             const random = seededRandom(isolated ? 3 : 5)
             let chess = new Chess()
             for (let played = 0; played < 20; played++) {
-                if (chess.isGameOver()) {
+                // A new game midway too: its first click comes while the old game's end is on screen.
+                let fresh = false
+                if (chess.isGameOver() || played === 10) {
                     await driver.button('New game')
                     await page.waitForFunction(() => document.querySelectorAll('#moves li.row button.move').length === 0)
                     chess = new Chess()
+                    fresh = warnings.length
                 }
                 const legal = chess.moves({ verbose: true }).filter((move) => !move.promotion)
                 const move = legal[Math.floor(random() * legal.length)]
@@ -81,11 +95,16 @@ for (const isolated of [true, false]) {
                     chess.history().length, { timeout: 3000 }).catch(() => {
                     throw new Error(`click ${played + 1} (${move.san}) was not played`)
                 })
+                // The first click of a new game lands while the board still draws the old
+                // game's end: cm-chessboard then says "no piece on" the square it looks up
+                // in that drawing (it reads the click against the new position, and the
+                // move is played all the same). After an engine's reply it must say nothing.
+                if (fresh !== false) warnings.splice(fresh)
                 if (chess.isGameOver()) continue
                 const moves = await driver.waitForPly(chess.history().length + 1)
                 assert.doesNotThrow(() => chess.move(moves.at(-1)), `the engine's ${moves.at(-1)} is legal`)
                 // The pieces are where the list says, with no animation to wait for.
-                await driver.expectBoard(chess, 400)
+                await driver.expectBoard(chess)
             }
             assert.deepEqual(await driver.moves(), chess.history())
             assert.deepEqual(warnings.filter((w) => /invalid square|no piece on/.test(w)), [])
@@ -302,7 +321,7 @@ for (const isolated of [true, false]) {
             await driver.button('Open PGN')
             assert.equal((await driver.moves()).length, 80)
             await page.locator('details.io summary').click()
-            await page.locator('#review-limit').selectOption('depth 6')
+            await page.locator('#review-limit').selectOption('depth 14')
             // Every value the progress bar shows is recorded, however fast the engine.
             await page.evaluate(() => {
                 const bar = document.getElementById('review-progress')
@@ -466,7 +485,7 @@ for (const isolated of [false, true]) describe(`an engine whose WebAssembly cann
     })
 
     test('is reported within 3 s with the reason, the step buttons stay on screen, and Restart works once it loads', async () => {
-        const context = await browser.newContext({ viewport: { width: 360, height: 740 } })
+        const context = await browser.newContext({ viewport: { width: 360, height: 740 }, colorScheme: 'dark' })
         let refuse = true
         await context.route('**/engine/kestrum.wasm', (route) => (refuse ? route.abort('failed') : route.continue()))
         const page = await context.newPage()
@@ -475,7 +494,7 @@ for (const isolated of [false, true]) describe(`an engine whose WebAssembly cann
         const banner = page.locator('#engine-error')
         await banner.waitFor({ state: 'visible', timeout: 3000 })
         assert.ok(Date.now() - started < 3000)
-        assert.match(await banner.textContent(), /WebAssembly file could not be loaded \(Failed to fetch/)
+        assert.match(await banner.textContent(), /could not load the engine's wasm: http:\/\/127\.0\.0\.1:\d+\/engine\/kestrum\.wasm: Failed to fetch/)
         assert.equal(await page.locator('#status').textContent(), 'The engine is not running')
         // The board and its buttons are where they were.
         const steps = await page.locator('.steps').boundingBox()

@@ -16,8 +16,9 @@ export async function launch() {
 
 // A new page on `url`; `errors` gathers console errors, uncaught exceptions and
 // requests that left this machine or failed.
-export async function openPage(browser, url, { width = 1280, height = 800 } = {}) {
-    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1 })
+// The dark theme unless colorScheme says otherwise (the page follows the system's).
+export async function openPage(browser, url, { width = 1280, height = 800, colorScheme = 'dark' } = {}) {
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: 1, colorScheme })
     const page = await context.newPage()
     const errors = []
     page.on('console', (message) => {

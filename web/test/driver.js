@@ -171,6 +171,13 @@ export class Driver {
         return this.page.locator('#level-value').textContent()
     }
 
+    // A new practice game (no clock; the engine may analyse it as it goes on).
+    async practiceGame() {
+        await this.page.locator('#practice').check()
+        await this.button('New game')
+        await this.page.waitForFunction(() => document.querySelectorAll('#moves li.row button.move').length === 0)
+    }
+
     async button(name) {
         await this.page.getByRole('button', { name, exact: true }).click()
     }

@@ -196,6 +196,13 @@ for (const isolated of [true, false]) {
             const opening = (await driver.waitForPly(1))[0]
             assert.doesNotThrow(() => new Chess().move(opening))
             assert.ok((await driver.squareCenter('a1')).y < (await driver.squareCenter('a8')).y, 'Black at the bottom')
+            // Nothing to resign before the player's own first move.
+            assert.equal(await page.locator('#resign').isDisabled(), true)
+            const black = new Chess()
+            black.move(opening)
+            const answer = black.moves({ verbose: true })[0]
+            await driver.move(answer.from, answer.to)
+            await driver.waitForPly(3)
             await driver.button('Resign')
             assert.equal(await driver.waitForStatus(/resigns/), 'Black resigns (1-0)')
             assert.deepEqual(errors, [])
@@ -204,6 +211,7 @@ for (const isolated of [true, false]) {
 
         test('analysis: three lines appear, stop, stay; a line\'s move plays on the board', async () => {
             const { page, errors, driver } = await open()
+            await driver.practiceGame()
             await driver.move('e2', 'e4')
             await driver.waitForPly(2)
             await driver.tab('Analyse')
@@ -238,7 +246,7 @@ for (const isolated of [true, false]) {
             for (const san of played) position.move(san)
             await driver.expectBoard(position)
             // The review scores every position of the game, for the graph too.
-            await page.locator('#review-limit').selectOption('depth 6')
+            await page.locator('#review-limit').selectOption('depth 14')
             await driver.button('Review game')
             await page.waitForFunction(() => document.getElementById('review-start').textContent === 'Review game' &&
                 !document.getElementById('review-summary').hidden, null, { timeout: 30000 })
@@ -260,6 +268,7 @@ for (const isolated of [true, false]) {
             assert.ok(box.x >= 0 && box.x + box.width <= 360, `board from ${box.x} to ${box.x + box.width}`)
             assert.ok(box.width >= 300, `board ${box.width} px wide`)
             assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360, 'no sideways scrolling')
+            await driver.practiceGame()
             await driver.move('e2', 'e4')
             await driver.waitForPly(2)
             if (isolated) await page.screenshot({ path: join(ARTIFACTS, 'play-360.png'), fullPage: true })
@@ -291,7 +300,6 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
         // The worker's script cannot be fetched the first time.
         let refused = 0
-        // The page starts the worker with a query (?module=posted).
         await context.route('**/engine/kestrum-worker.js*', (route) => {
             if (refused++ === 0) route.fulfill({ status: 500, body: 'no' })
             else route.continue()
@@ -300,7 +308,8 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         await page.goto(server.url)
         const driver = new Driver(page)
         await page.locator('#engine-error').waitFor({ state: 'visible', timeout: 20000 })
-        assert.match(await page.locator('#engine-error').textContent(), /The engine stopped: .*Your game is kept/)
+        // The package's message names the worker's URL.
+        assert.match(await page.locator('#engine-error').textContent(), /The engine stopped: .*engine\/kestrum-worker\.js.*Your game is kept/)
         // The board still takes moves, and keeps them through the restart.
         await driver.move('e2', 'e4')
         assert.deepEqual(await driver.waitForPly(1), ['e4'])

@@ -8,6 +8,7 @@ import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { launch, openPage, serve } from './browser.js'
+import { Chess } from 'chess.js'
 import { Driver } from './driver.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
@@ -98,9 +99,16 @@ describe('the views at a laptop\'s and a phone\'s size', () => {
             const panel = await page.locator('#result-panel').boundingBox()
             assert.ok(panel.y + panel.height <= height, 'the result is in view with the board')
             await shot('game-over')
+            // A rematch: the colours change over, and the engine opens as White.
+            const a1 = await driver.squareCenter('a1')
             await driver.button('Rematch')
             assert.equal(await page.locator('#result-panel').isHidden(), true)
-            // Analysis: three lines and the bar with its number.
+            const opening = (await driver.waitForPly(1))[0]
+            assert.doesNotThrow(() => new Chess().move(opening))
+            assert.ok((await driver.squareCenter('a1')).y < a1.y, 'Black at the bottom')
+            // Analysis: three lines and the bar with its number, in a practice game.
+            await page.getByLabel('White').check()
+            await driver.practiceGame()
             await driver.move('e2', 'e4')
             await driver.waitForPly(2)
             await driver.tab('Analyse')
