@@ -5,6 +5,7 @@
 
 #include "board/init.h"
 #include "board/perft.h"
+#include "board/zobrist.h"
 #include "platform/platform.h"
 #include "search/bench.h"
 #include "search/game/search.h"
@@ -13,6 +14,18 @@
 #include "uci/uci.h"
 
 namespace {
+
+// The standard dialect hashes with fixed keys: with one thread the same commands
+// give the same search, node for node, run after run, as analysts and testers
+// expect. The default dialect draws its keys anew on every run, as it always has.
+constexpr uint64_t standardKeySeed = 0x4B657374'72756D32ULL;
+
+void startUCI(uci::Dialect dialect) {
+    uci::setDialect(dialect);
+    if (dialect == uci::Dialect::Standard) board::generateZobristConstants(standardKeySeed);
+    search::prepareTranspositionTable();
+    uci::StartUCI();
+}
 
 void printHelp() {
     std::printf(
@@ -64,9 +77,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[1], "--standard-uci") == 0 && argc == 2) {
-            uci::setDialect(uci::Dialect::Standard);
-            search::prepareTranspositionTable();
-            uci::StartUCI();
+            startUCI(uci::Dialect::Standard);
             return 0;
         }
         if (std::strcmp(argv[1], "--version") == 0) {
@@ -76,8 +87,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
         return 2;
     }
-    if (argc > 0) uci::setDialect(uci::dialectForProgramName(argv[0]));
-    search::prepareTranspositionTable();
-    uci::StartUCI();
+    startUCI(argc > 0 ? uci::dialectForProgramName(argv[0]) : uci::Dialect::Default);
     return 0;
 }
