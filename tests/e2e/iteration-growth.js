@@ -229,7 +229,13 @@ async function main() {
   let records;
   if (opts.load) records = JSON.parse(fs.readFileSync(opts.load, 'utf8'));
   else {
-    if (!opts.engine || !opts.pgn) throw new Error('--engine and --pgn, or --load, are needed');
+    if (!opts.engine || !opts.pgn) {
+      throw new Error('--engine and --pgn, or --load, are needed:\n' +
+        '  node tests/e2e/iteration-growth.js --engine build/kestrum --pgn games.pgn [--positions 300] ' +
+        '[--nodes 3000000] [--step 2] [--from 8] [--save data.json]\n' +
+        '  node tests/e2e/iteration-growth.js --load data.json\n' +
+        'games.pgn: e.g. from the referee, as tests/e2e/README.md shows');
+    }
     records = await measure(opts);
     if (opts.save) fs.writeFileSync(opts.save, JSON.stringify(records));
   }
