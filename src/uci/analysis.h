@@ -23,7 +23,8 @@ std::vector<std::string> evalLines(const board::Board& b);
 // the total. b comes back as it was.
 std::vector<std::string> perftLines(board::Board& b, int depth, bool chess960);
 
-// The deepest "go perft" the front end takes: deeper ones run for hours.
-inline constexpr int maxPerftDepth = 10;
+// The deepest "go perft" the front end takes: deeper ones run for hours, and
+// the command loop answers nothing meanwhile.
+inline constexpr int maxPerftDepth = 8;
 
 }  // namespace uci

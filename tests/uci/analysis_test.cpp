@@ -100,7 +100,7 @@ TEST_F(UciAnalysis, GoWithMistakesSaysSo) {
         {"go depth", {"info string go: depth needs a number, skipped"}},
         {"go depth deep", {"info string go: depth needs a number, not 'deep', skipped"}},
         {"go perft", {"info string go: perft needs a number, skipped"}},
-        {"go perft 0", {"info string go: perft takes a depth from 1 to 10, not 0"}},
+        {"go perft 0", {"info string go: perft takes a depth from 1 to 8, not 0"}},
         {"go sd 5", {"info string go: unknown argument 'sd', skipped", "info string go: unknown argument '5', skipped"}},
         {"go wtime", {"info string go: wtime needs a number, skipped"}},
     };
@@ -180,8 +180,8 @@ Lines searchLines(const std::string& position, const std::string& go) {
     run.SendLine("uci\nisready\n" + position + "\n" + go);
     Lines kept;
     for (const std::string& line : run.ReadUntil([](const std::string& l) { return startsWith(l, "bestmove"); })) {
-        if (line.find(" currmove ") != std::string::npos || !startsWith(line, "info depth") && !startsWith(line, "bestmove"))
-            continue;
+        const bool reported = startsWith(line, "info depth") || startsWith(line, "bestmove");
+        if (!reported || line.find(" currmove ") != std::string::npos) continue;
         kept.push_back(std::regex_replace(line, std::regex(" (nps|time) \\d+"), ""));
     }
     run.SendLine("quit");
@@ -256,7 +256,9 @@ TEST_F(UciAnalysis, CurrentMoveAfterTheFirstSecond) {
             EXPECT_LE(std::stoi(m[3]), static_cast<int>(legal.size())) << line;
         } else if (std::regex_match(line, m, depthLine) && line.find("bound") == std::string::npos) {
             lastDepth = std::stoi(m[1]);
-            if (currents > 0) EXPECT_GE(std::stoi(m[2]), 1000) << line;
+            if (currents > 0) {
+                EXPECT_GE(std::stoi(m[2]), 1000) << line;
+            }
         }
     }
     EXPECT_GE(currents, 1);
