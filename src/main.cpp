@@ -20,11 +20,13 @@ namespace {
 // expect. The default dialect draws its keys anew on every run, as it always has.
 constexpr uint64_t standardKeySeed = 0x4B657374'72756D32ULL;
 
-void startUCI(uci::Dialect dialect) {
+// Before the command loop starts. The loop itself is called from main alone: the web
+// build's list of the functions a search suspends through (cmake/asyncify-path.json)
+// names main, and a function between them would have to be named there too.
+void prepareDialect(uci::Dialect dialect) {
     uci::setDialect(dialect);
     if (dialect == uci::Dialect::Standard) board::generateZobristConstants(standardKeySeed);
     search::prepareTranspositionTable();
-    uci::StartUCI();
 }
 
 void printHelp() {
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[1], "--standard-uci") == 0 && argc == 2) {
-            startUCI(uci::Dialect::Standard);
+            prepareDialect(uci::Dialect::Standard);
+            uci::StartUCI();
             return 0;
         }
         if (std::strcmp(argv[1], "--version") == 0) {
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
         return 2;
     }
-    startUCI(argc > 0 ? uci::dialectForProgramName(argv[0]) : uci::Dialect::Default);
+    prepareDialect(argc > 0 ? uci::dialectForProgramName(argv[0]) : uci::Dialect::Default);
+    uci::StartUCI();
     return 0;
 }
