@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "search/game/internal.h"
+#include "search/game/parameters.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
-#include "search/pvSearch.h"
-#include "search/rootSearch.h"
+#include "search/legal.h"
+#include "search/mate.h"
 #include "search/searchThreads.h"
 #include "search/stop.h"
-#include "search/transpositionTable.h"
 
 namespace search::game {
 
@@ -33,6 +33,10 @@ int rootListCount = 0;
 int rootMultiPV = 1;
 int rootMaxDepth = 1;
 std::atomic<int> nextHelper{1};
+
+// The driver's: where "currmove" goes, and from when.
+CurrentMoveSink currentSink = nullptr;
+int64_t currentFrom = 0;
 
 void ensureThreads(int count) {
     while (static_cast<int>(threads.size()) < count) {
@@ -87,14 +91,13 @@ void extendFromTable(Thread& t, RootMove& rm) {
     if (probeTable(b.Hash, entry) && entry.move != 0) {
         board::MoveList moves;
         b.GeneratePseudoMoves(moves);
-        const board::Color us = b.WhiteToMove;
         for (int i = 0; i < moves.Index; ++i) {
             const board::Move m = moves.List[i];
             if (!matchesPacked(m, entry.move)) continue;
-            b.MakeMove(m);
-            const bool legal = !b.IsUnderAttack(b.KingSquare(us), us);
-            b.UnMakeMove(m);
-            if (legal) rm.pv[rm.pvLength++] = m;
+            if (b.MakeLegal(m)) {
+                b.UnMakeMove(m);
+                rm.pv[rm.pvLength++] = m;
+            }
             break;
         }
     }
@@ -105,14 +108,17 @@ void extendFromTable(Thread& t, RootMove& rm) {
 // One depth, every line: false when a limit cut it short.
 bool searchDepth(Thread& t, int depth, int lines) {
     t.rootDepth = depth;
-    for (int i = 0; i < t.rootMoveCount; ++i) t.rootMoves[i].previousScore = t.rootMoves[i].score;
+    for (int i = 0; i < t.rootMoveCount; ++i) {
+        t.rootMoves[i].previousScore = t.rootMoves[i].score;
+        t.rootMoves[i].nodes = 0;
+    }
     for (t.pvIndex = 0; t.pvIndex < lines; ++t.pvIndex) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;
         t.selDepth = 0;
         const int previous = t.rootMoves[t.pvIndex].previousScore;
-        int delta = 18 + std::abs(previous) / 16;
+        int delta = aspirationBase + std::abs(previous) / aspirationScoreDivisor;
         int alpha = -Infinite, beta = Infinite;
-        if (depth >= 4 && previous > -Infinite) {
+        if (depth >= aspirationMinDepth && previous > -Infinite) {
             alpha = std::max(previous - delta, -Infinite);
             beta = std::min(previous + delta, Infinite);
         }
@@ -128,7 +134,7 @@ bool searchDepth(Thread& t, int depth, int lines) {
             } else {
                 break;
             }
-            delta += delta / 2 + 5;
+            delta += delta / 2 + aspirationGrowth;
         }
         sortRootMoves(t, 0, t.pvIndex + 1);
     }
@@ -153,7 +159,21 @@ bool listed(const board::MoveList& list, board::Move m) {
     return false;
 }
 
+// The share of the iteration's nodes (the driver's own) that went to the best move.
+int bestMovePermille(const Thread& t) {
+    int64_t all = 0;
+    for (int i = 0; i < t.rootMoveCount; ++i) all += t.rootMoves[i].nodes;
+    return all > 0 ? static_cast<int>(t.rootMoves[0].nodes * 1000 / all) : -1;
+}
+
 }  // namespace
+
+void rootMoveStarted(const Thread& t, board::Move move, int number) {
+    // Only the driver reports, and only once a search has run long enough for an
+    // interface to show what it is on: a clock read per root move costs nothing.
+    if (currentSink == nullptr || &t != threads[0].get() || nowMillis() < currentFrom) return;
+    currentSink(t.rootDepth, move, number);
+}
 
 void Thread::clearTables() {
     std::memset(history, 0, sizeof history);
@@ -176,11 +196,13 @@ void newGame() {
     for (auto& t : threads) t->clearTables();
 }
 
-SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
+SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink, CurrentMoveSink current) {
     static const bool ready = (initReductions(), true);
     (void)ready;
     newSearchGeneration();
     const int64_t startTime = nowMillis();
+    currentSink = current;
+    currentFrom = startTime + currentMoveAfterMs;
     if (limits.stopTime != -1) StopTime.store(limits.stopTime, std::memory_order_relaxed);
 
     board::Move legal[MaxMultiPV];
@@ -239,10 +261,11 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
             info.multiPV = k + 1;
             info.selDepth = std::max(rm.selDepth, depth);
             info.score = reportedScore(rm.score, b.Ply);
-            info.bound = cut ? TTLowerBound : TTExact;
+            info.bound = cut ? BoundLower : BoundExact;
             info.mateMoves = mateMoves(info.score, b.Ply);
             info.pv = rm.pv;
             info.pvLength = rm.pvLength;
+            info.bestMovePermille = k == 0 && !cut ? bestMovePermille(main) : -1;
             if (sink != nullptr) sink(info);
         }
     };

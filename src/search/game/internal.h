@@ -6,6 +6,9 @@
 namespace search::game {
 
 int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode);
+
+// The root loop's call as it starts its number-th move (from 1), for "currmove".
+void rootMoveStarted(const Thread& t, board::Move move, int number);
 int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
 
 // Reduction of a late quiet move, by depth and move number.
@@ -33,11 +36,6 @@ inline bool insufficientMaterial(const board::Board& b) {
 inline bool hasNonPawnMaterial(const board::Board& b, board::Color c) {
     using namespace board;
     return (b.Bitboards[c][Knight] | b.Bitboards[c][Bishop] | b.Bitboards[c][Rook] | b.Bitboards[c][Queen]) != 0;
-}
-
-inline bool isQuiet(board::Move m) {
-    const board::MoveFlag f = m.Flag();
-    return f == board::QuietMoves || f == board::DoublePawnPush || f == board::KingCastle || f == board::QueenCastle;
 }
 
 }  // namespace search::game

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/bound.h"
 #include "search/limits.h"
 
 namespace search::game {
@@ -35,9 +36,10 @@ struct RootMove {
     int score = -Infinite;
     int previousScore = -Infinite;
     int selDepth = 0;
-    uint8_t bound = 0;
+    uint8_t bound = BoundNone;
     board::Move pv[MaxPly]{};
     int pvLength = 0;
+    int64_t nodes = 0;  // the nodes under this move in the current iteration
 };
 
 struct Thread {
