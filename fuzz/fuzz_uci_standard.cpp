@@ -2,7 +2,7 @@
 // another, searches, stops and ponderhits included: nothing crashes, hangs or touches
 // memory outside its tables. Every "go" gets a small node limit on top of its own, so
 // each search ends soon; one that waits for "stop" is stopped by the next command that
-// stops searches, or at the end of the input.
+// stops searches, or at the end of the input. "go perft" deeper than 3 is left out.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,7 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto tokens = board::SplitFields(board::TrimSpace(line));
         // The last "nodes" of a line counts; MultiPV 256 on a wide position makes each
         // node dear, so the limit stays small.
-        if (!tokens.empty() && tokens[0] == "go") line += " nodes 3000";
+        if (!tokens.empty() && tokens[0] == "go") {
+            // "go perft N" counts whatever the node limit: only the shallow ones run.
+            bool deepPerft = false;
+            for (size_t i = 0; i + 1 < tokens.size(); ++i)
+                deepPerft |= tokens[i] == "perft" && !(tokens[i + 1] == "1" || tokens[i + 1] == "2" || tokens[i + 1] == "3");
+            if (deepPerft) continue;
+            line += " nodes 3000";
+        }
         if (!uci::ExecuteLine(line)) break;
     }
     uci::stopSearch();

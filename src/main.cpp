@@ -9,6 +9,7 @@
 
 #include "board/init.h"
 #include "board/perft.h"
+#include "board/zobrist.h"
 #include "platform/platform.h"
 #include "search/bench.h"
 #include "search/game/search.h"
@@ -18,6 +19,20 @@
 #include "uci/uci.h"
 
 namespace {
+
+// The standard dialect hashes with fixed keys: with one thread the same commands
+// give the same search, node for node, run after run, as analysts and testers
+// expect. The default dialect draws its keys anew on every run, as it always has.
+constexpr uint64_t standardKeySeed = 0x4B657374'72756D32ULL;
+
+// Before the command loop starts. The loop itself is called from main alone: the web
+// build's list of the functions a search suspends through (cmake/asyncify-path.json)
+// names main, and a function between them would have to be named there too.
+void prepareDialect(uci::Dialect dialect) {
+    uci::setDialect(dialect);
+    if (dialect == uci::Dialect::Standard) board::generateZobristConstants(standardKeySeed);
+    search::prepareTranspositionTable();
+}
 
 void printHelp() {
     std::printf(
@@ -124,8 +139,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[1], "--standard-uci") == 0 && argc == 2) {
-            uci::setDialect(uci::Dialect::Standard);
-            search::prepareTranspositionTable();
+            prepareDialect(uci::Dialect::Standard);
             uci::StartUCI();
             return 0;
         }
@@ -136,8 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum: unknown argument '%s' (see kestrum --help)\n", argv[1]);
         return 2;
     }
-    if (argc > 0) uci::setDialect(uci::dialectForProgramName(argv[0]));
-    search::prepareTranspositionTable();
+    prepareDialect(argc > 0 ? uci::dialectForProgramName(argv[0]) : uci::Dialect::Default);
     uci::StartUCI();
     return 0;
 }

@@ -52,6 +52,9 @@ struct SearchInfo {
     int hashfull = 0;        // permille of the table used by this search
     const board::Move* pv = nullptr;  // legal move after legal move; empty when the root has no legal move
     int pvLength = 0;
+    // The game search, line 1 of a completed depth: the share of the depth's nodes
+    // (the driver thread's) spent under its first move, in permille; else -1.
+    int bestMovePermille = -1;
 };
 
 // Called on the search worker once per line of every completed iteration, and once

@@ -8,6 +8,7 @@
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
+#include "uci/analysis.h"
 #include "uci/chess960.h"
 #include "uci/dialect.h"
 #include "uci/gameHistory.h"
@@ -26,7 +27,7 @@ namespace {
 using Tokens = const std::vector<std::string>&;
 
 bool identifyWithOptions(Tokens, std::string_view) {
-    search::WriteLine("id name Kestrum");
+    search::WriteLine("id name Kestrum " KESTRUM_VERSION);
     search::WriteLine("id author Orvantel");
     for (const std::string& line : optionLines()) search::WriteLine(line);
     search::WriteLine("uciok");
@@ -44,11 +45,22 @@ void applyThreads(int wanted) {
                       " threads could be started");
 }
 
-// The table's size and "Clear Hash" take effect here too, between searches.
+// The table's size and "Clear Hash" take effect between searches: at "setoption"
+// and "isready" when none runs, so that the table is in memory, touched, before
+// "readyok" (interfaces set Hash first and then count the first move's time), and
+// at the latest at "go".
 void applyHash() {
     if (engineOptions().hashMB != search::game::hashSizeMB()) search::game::setHashSize(engineOptions().hashMB);
     else if (engineOptions().clearHash) search::game::clearTable();
     acknowledgeClearHash();
+}
+
+void applyHashBetweenSearches() {
+    if (!searchRunning()) applyHash();
+}
+
+void writeLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) search::WriteLine(line);
 }
 
 bool go(Tokens tokens, std::string_view) {
@@ -59,6 +71,19 @@ bool go(Tokens tokens, std::string_view) {
     applyHash();
     const GoRequest request = parseGoRequest(tokens, boardUCI);
     for (const std::string& note : request.notes) reportMessage(note);
+    if (request.perft) {
+        // On a copy whose unmake stack is its own, as the searches do.
+        board::Board b = boardUCI;
+        b.unMakeInfoIndex = 0;
+        writeLines(perftLines(b, *request.perft, engineOptions().chess960));
+        return true;
+    }
+    // A line that names nothing to end the search once its mistakes are passed over
+    // is answered with them alone: a search until a "stop" the user never meant.
+    if (request.passedOver && !request.limited() && !request.infinite && !request.ponder) {
+        reportMessage("go: nothing searched; 'go infinite' searches until 'stop'");
+        return true;
+    }
     const EngineOptions& options = engineOptions();
     const RootDraws draws = findRootDraws(boardUCI, standardGameKeys());
     PlannedSearch planned =
@@ -100,14 +125,27 @@ struct Command {
 
 const Command commands[] = {
     {"uci", identifyWithOptions},
-    {"isready", [](Tokens, std::string_view) { readyOK(); return true; }},
+    {"isready", [](Tokens, std::string_view) {
+         applyHashBetweenSearches();
+         readyOK();
+         return true;
+     }},
     {"ucinewgame", newStandardGame},
     {"position", [](Tokens tokens, std::string_view) { stopSearch(); handleStandardPosition(tokens); return true; }},
     {"go", go},
     {"stop", [](Tokens, std::string_view) { stopSearch(); return true; }},
     {"ponderhit", [](Tokens, std::string_view) { ponderHit(); return true; }},
-    {"setoption", [](Tokens tokens, std::string_view) { setOption(tokens); return true; }},
+    {"setoption", [](Tokens tokens, std::string_view) {
+         setOption(tokens);
+         applyHashBetweenSearches();
+         return true;
+     }},
     {"debug", [](Tokens, std::string_view) { return true; }},
+    {"d", [](Tokens, std::string_view) {
+         writeLines(boardLines(boardUCI, standardGamePly(), engineOptions().chess960));
+         return true;
+     }},
+    {"eval", [](Tokens, std::string_view) { writeLines(evalLines(boardUCI)); return true; }},
     {"register", [](Tokens, std::string_view) { return true; }},
     {"quit", [](Tokens, std::string_view) { return false; }},
 };

@@ -6,6 +6,7 @@
 #include "board/parsers.h"
 #include "search/legal.h"
 #include "search/limits.h"
+#include "uci/analysis.h"
 #include "uci/options.h"
 #include "uci/timeManager.h"
 
@@ -66,7 +67,7 @@ std::optional<int64_t> wholeMilliseconds(const std::string& text) {
 
 bool isGoKey(const std::string& word) {
     static const char* const keys[] = {"searchmoves", "ponder", "wtime", "btime",   "winc",  "binc",
-                                       "movestogo",   "depth",  "nodes", "mate", "movetime", "infinite"};
+                                       "movestogo",   "depth",  "nodes", "mate", "movetime", "infinite", "perft"};
     return std::find(std::begin(keys), std::end(keys), word) != std::end(keys);
 }
 
@@ -126,9 +127,30 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
             }
         }
         // The keys without a value were taken above: any other key wants a number.
-        if (!isGoKey(key) || !value) {
-            // An unknown word, or a key without a number: the next token is read as a key.
+        if (!isGoKey(key)) {
+            request.passedOver = true;
+            request.notes.push_back("go: unknown argument '" + key + "', skipped");
             ++i;
+            continue;
+        }
+        if (!value) {
+            request.passedOver = true;
+            // A word that is no key is the number's place: it goes with its key.
+            const bool wordAfter = i + 1 < tokens.size() && !isGoKey(tokens[i + 1]);
+            request.notes.push_back("go: " + key + " needs a number" +
+                                    (wordAfter ? ", not '" + tokens[i + 1] + "'" : std::string()) + ", skipped");
+            i += wordAfter ? 2 : 1;
+            continue;
+        }
+        if (key == "perft") {
+            if (*value >= 1 && *value <= maxPerftDepth) {
+                request.perft = static_cast<int>(*value);
+            } else {
+                request.passedOver = true;
+                request.notes.push_back("go: perft takes a depth from 1 to " + std::to_string(maxPerftDepth) + ", not " +
+                                        tokens[i + 1]);
+            }
+            i += 2;
             continue;
         }
         if (clockField != nullptr) {

@@ -24,11 +24,16 @@ struct GoRequest {
     bool infinite = false;
     bool ponder = false;
     board::MoveList searchMoves{};         // empty: every legal move
+    std::optional<int> perft;              // "go perft N": count, do not search
+    bool passedOver = false;               // an unknown word, or a key without its number
     std::vector<std::string> notes;        // what was passed over, for "info string" lines
+
+    // Whether anything but "stop" ends the search.
+    bool limited() const { return clockGiven || moveTime || depth || nodes > 0 || mate > 0; }
 };
 
-// Reads the line ("go" at index 0). A key whose value is missing or no number is
-// passed over, and the value token is looked at as a key; numbers past 64 bits are
+// Reads the line ("go" at index 0). An unknown word is passed over with a note, and
+// so is a key whose value is missing or no number, with its value; numbers past 64 bits are
 // held at the limit. A clock value with a fraction or an exponent is read as its
 // whole milliseconds, and one that is no number at all as 0, with a note. "searchmoves" takes every word up to the next key: the legal
 // moves of b among them, each illegal one noted.

@@ -23,12 +23,40 @@ struct TimePlan {
 // none (sudden death); gamePly: plies played since the game began.
 TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int gamePly, int64_t overhead);
 
-// The own nodes the next iteration will take, from the own nodes of the completed
-// depths 1..depths (nodes[0] is depth 1's). This search's iterations grow unevenly,
-// a cheap depth after a dear one (odd depths cost several times more), so the next
+// How a search's iterations grow. The engine's own search grows unevenly, a cheap
+// depth after a dear one (odd depths cost several times more), so its next depth
 // grows as the step of its parity two depths back did, or as the mean of the last
-// two such steps when that is more; each step held to 1..60 times.
-int64_t predictNextIteration(const int64_t* nodes, int depths);
+// two such steps when that is more; each step held to 1..60 times. The game search
+// grows steadily, depth after depth, by a factor that wanders: see
+// predictNextIteration.
+enum class Growth { OwnSearch, GameSearch };
+
+// The own nodes the next iteration will take, from the own nodes of the completed
+// depths 1..depths (nodes[0] is depth 1's).
+int64_t predictNextIteration(const int64_t* nodes, int depths, Growth growth = Growth::OwnSearch);
+
+// What the completed depths of a clock search say beyond their nodes: how many
+// depths in a row the best move has stayed, how far the score fell below the depths
+// before, and the share of the last depth's nodes that the best move took. An
+// unsettled, falling or contested move is given more of the plan, a settled one less.
+class SearchTrend {
+public:
+    void reset() { *this = SearchTrend{}; }
+    // After each completed depth: whether its best move is the last depth's, its
+    // score (centipawns for the side to move; mates are held at a pawn's worth of
+    // tens), and the best move's share of the depth's nodes in permille (-1: unknown).
+    void completed(bool sameBest, int score, int bestMovePermille);
+    // The plan's share this move is worth now, in permille of the plan.
+    int64_t planPermille() const;
+
+    int stableDepths() const { return stable_; }
+
+private:
+    int depths_ = 0;
+    int stable_ = 0;  // depths since the best move last changed
+    int scores_[3] = {0, 0, 0};  // the last depths' scores, the latest first
+    int permille_ = -1;
+};
 
 // Milliseconds that nodes will take at the speed of a search that made searchNodes
 // in searchMs.
@@ -38,6 +66,7 @@ int64_t millisecondsFor(int64_t nodes, int64_t searchNodes, int64_t searchMs);
 // predicted to take predictedMs. None starts once the plan is spent, or when it would
 // end past the plan by too much; and none that its prediction, with room for the
 // prediction's error, says would not end before the hard maximum: it would be thrown away.
-bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t predictedMs);
+// planPermille scales the plan (not the hard maximum) as SearchTrend says.
+bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t predictedMs, int64_t planPermille = 1000);
 
 }  // namespace uci

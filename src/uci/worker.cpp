@@ -17,6 +17,7 @@
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
+#include "uci/chess960.h"
 #include "uci/go.h"
 #include "uci/info.h"
 #include "uci/input.h"
@@ -66,6 +67,9 @@ int completedDepths = 0;
 int64_t nodesSoFar = 0;
 // Whether the last completed depth proved a mate for the side to move.
 bool mateProven = false;
+// The worker's alone: what the completed depths say of the move, and its best move.
+SearchTrend trend;
+board::Move trendBest{};
 // Set by "stop" before it stops the search: nothing more is searched after it.
 std::atomic<bool> stopCommanded{false};
 // With helpers, how long the last search took past its stop time to end (the helpers
@@ -80,6 +84,9 @@ void manageTime(const search::SearchInfo& info) {
     if (!clockManaged || info.multiPV != 1 || info.depth <= completedDepths) return;
     iterationNodes[completedDepths++] = std::max<int64_t>(info.nodes - nodesSoFar, 1);
     nodesSoFar = info.nodes;
+    const board::Move best = info.pvLength > 0 ? info.pv[0] : board::Move{};
+    trend.completed(!best.IsEmpty() && best.SameMove(trendBest), info.score, info.bestMovePermille);
+    trendBest = best;
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         if (pondering) return;
@@ -91,11 +98,12 @@ void manageTime(const search::SearchInfo& info) {
     mateProven = mates;
     if (confirmed) return search::requestStop();
     // The search's own speed turns the predicted nodes into milliseconds.
-    const int64_t predictedNodes = predictNextIteration(iterationNodes, completedDepths);
+    const int64_t predictedNodes = predictNextIteration(iterationNodes, completedDepths,
+                                                        strength.gameSearch ? Growth::GameSearch : Growth::OwnSearch);
     const int64_t predictedMs = millisecondsFor(predictedNodes, info.nodes, info.timeMs);
     // Elapsed from "go", also for a search that pondered before its ponderhit.
     const int64_t elapsed = search::nowMillis() - startedAt;
-    if (!startAnotherIteration(timePlan, elapsed, predictedMs)) search::requestStop();
+    if (!startAnotherIteration(timePlan, elapsed, predictedMs, trend.planPermille())) search::requestStop();
 }
 
 void markDone() {
@@ -144,10 +152,16 @@ void reportLine(const search::SearchInfo& given) {
     manageTime(given);
 }
 
+// "currmove" once a search has run a while, for the interfaces that show it.
+void reportCurrentMove(int depth, board::Move move, int number) {
+    search::WriteLine("info depth " + std::to_string(depth) + " currmove " + moveText(move) + " currmovenumber " +
+                      std::to_string(number));
+}
+
 // Full strength and the upper levels play with the game search; the lower levels
 // choose among the lines of the engine's own search.
 search::SearchResult runSearch(board::Board& b, const search::SearchLimits& limits) {
-    if (strength.gameSearch) return search::game::Run(b, limits, reportLine);
+    if (strength.gameSearch) return search::game::Run(b, limits, reportLine, reportCurrentMove);
     return search::RunSearch(b, limits, reportLine);
 }
 
@@ -155,6 +169,8 @@ void startIterationLog() {
     completedDepths = 0;
     mateProven = false;
     nodesSoFar = 0;
+    trend.reset();
+    trendBest = board::Move{};
 }
 
 // The root moves to search instead of moves that draw: limits' own, less every move
@@ -302,6 +318,12 @@ void startStandardSearch(const PlannedSearch& planned) {
     search::prepareSearch();
     const search::SearchLimits limits = planned.limits;
     launch([limits] { runStandard(limits); });
+}
+
+bool searchRunning() {
+    if (searchingHere) return true;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return !workerDone;
 }
 
 void stopSearch() {

@@ -48,6 +48,9 @@ void startStandardSearch(const PlannedSearch& planned);
 // running.
 int64_t stopLagMs();
 
+// Whether a search is running (or its bestmove still to be written). Command loop only.
+bool searchRunning();
+
 // Standard dialect: ends the running search, if any, and returns once its
 // "bestmove" is written. With none running it does nothing.
 void stopSearch();

@@ -109,6 +109,17 @@ const predictors = {
     const b = held(n[d - 4] / Math.max(n[d - 5], 1));
     return n[d - 1] * Math.max(a, Math.sqrt(a * b));
   },
+  // The game search's: its depths grow by a factor that wanders from depth to depth
+  // (no odd/even pattern), so the geometric mean of the last four steps (each held
+  // to 1..60), taken halfway towards the typical growth of 1.7.
+  'game search: four steps, 1.7': (n) => {
+    const d = n.length;
+    if (d < 3) return null;
+    const steps = Math.min(d - 1, 4);
+    let logs = 0;
+    for (let k = 1; k <= steps; k++) logs += Math.log(Math.min(Math.max(n[d - k] / Math.max(n[d - k - 1], 1), 1), 60));
+    return n[d - 1] * Math.sqrt(Math.exp(logs / steps) * 1.7);
+  },
 };
 
 function quantile(sorted, q) {
@@ -218,7 +229,13 @@ async function main() {
   let records;
   if (opts.load) records = JSON.parse(fs.readFileSync(opts.load, 'utf8'));
   else {
-    if (!opts.engine || !opts.pgn) throw new Error('--engine and --pgn, or --load, are needed');
+    if (!opts.engine || !opts.pgn) {
+      throw new Error('--engine and --pgn, or --load, are needed:\n' +
+        '  node tests/e2e/iteration-growth.js --engine build/kestrum --pgn games.pgn [--positions 300] ' +
+        '[--nodes 3000000] [--step 2] [--from 8] [--save data.json]\n' +
+        '  node tests/e2e/iteration-growth.js --load data.json\n' +
+        'games.pgn: e.g. from the referee, as tests/e2e/README.md shows');
+    }
     records = await measure(opts);
     if (opts.save) fs.writeFileSync(opts.save, JSON.stringify(records));
   }
@@ -232,12 +249,14 @@ async function main() {
   }
   const limit = opts.nodes || Math.max(...records.map((r) => r.iterations[r.iterations.length - 1].nodes));
   for (const plan of [limit / 12, limit / 6]) {
-    console.log(`a plan of ${Math.round(plan)} nodes, hard maximum 5 plans (predictor: two depths back, two pairs):`);
-    for (const [name, rule] of Object.entries(rules)) {
-      const predict = name === 'main' ? predictors['last ratio, 2..12'] : predictors['two depths back, two pairs'];
-      const s = simulate(records, predict, rule, plan, 5, limit);
-      console.log(`  ${name.padEnd(34)} at hard max ${(100 * s.hits).toFixed(1)}%  used/plan ${s.used.toFixed(2)}` +
-        `  depth ${s.depth.toFixed(2)}`);
+    for (const predictor of ['two depths back, two pairs', 'game search: four steps, 1.7']) {
+      console.log(`a plan of ${Math.round(plan)} nodes, hard maximum 5 plans (predictor: ${predictor}):`);
+      for (const [name, rule] of Object.entries(rules)) {
+        const predict = name === 'main' ? predictors['last ratio, 2..12'] : predictors[predictor];
+        const s = simulate(records, predict, rule, plan, 5, limit);
+        console.log(`  ${name.padEnd(34)} at hard max ${(100 * s.hits).toFixed(1)}%  used/plan ${s.used.toFixed(2)}` +
+          `  depth ${s.depth.toFixed(2)}`);
+      }
     }
   }
 }

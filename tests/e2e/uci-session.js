@@ -106,7 +106,7 @@ async function main() {
     s.send('uci');
     const at = await s.waitFor(/^uciok$/, 0, 'uciok');
     const head = s.out.lines.slice(0, at);
-    expect(head.includes('id name Kestrum'), `no "id name Kestrum" in ${JSON.stringify(head)}`);
+    expect(head.some((l) => /^id name Kestrum( \S+)?$/.test(l)), `no "id name Kestrum" in ${JSON.stringify(head)}`);
     expect(head.some((l) => l.startsWith('option name Ponder type check')), 'no Ponder option');
     expect(head.some((l) => l.startsWith('option name MultiPV type spin')), 'no MultiPV option');
   });

@@ -55,6 +55,7 @@ public:
     void DrainErrors();
 
     bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
 private:
     struct Stream {

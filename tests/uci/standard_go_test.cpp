@@ -71,10 +71,17 @@ TEST_F(UciStandardGo, ParseTable) {
         {"go infinite", {}, false, 0, {}, {}, 0, true, false, {}},
         {"go ponder wtime 1000 btime 2000", {1000, 2000, 0, 0}, true, 0, {}, {}, 0, false, true, {}},
         // Keys without a number are passed over, and what follows is read as a key.
-        {"go depth movetime 300", {}, false, 0, 300, {}, 0, false, false, {}},
-        {"go wtime btime 500", {0, 500, 0, 0}, true, 0, {}, {}, 0, false, false, {}},
-        {"go depth x nodes", {}, false, 0, {}, {}, 0, false, false, {}},
-        {"go movetime 1.5 depth +4", {}, false, 0, {}, 4, 0, false, false, {}},
+        // Each is noted, with the word taken for its number.
+        {"go depth movetime 300", {}, false, 0, 300, {}, 0, false, false, {}, 0, 1},
+        {"go wtime btime 500", {0, 500, 0, 0}, true, 0, {}, {}, 0, false, false, {}, 0, 1},
+        {"go depth x nodes", {}, false, 0, {}, {}, 0, false, false, {}, 0, 2},
+        {"go movetime 1.5 depth +4", {}, false, 0, {}, 4, 0, false, false, {}, 0, 1},
+        {"go depth", {}, false, 0, {}, {}, 0, false, false, {}, 0, 1},
+        // Unknown words are passed over and noted.
+        {"go sd 5 depth 3", {}, false, 0, {}, 3, 0, false, false, {}, 0, 2},
+        {"go perft 3", {}, false, 0, {}, {}, 0, false, false, {}, 0, 0},
+        {"go perft 0", {}, false, 0, {}, {}, 0, false, false, {}, 0, 1},
+        {"go perft", {}, false, 0, {}, {}, 0, false, false, {}, 0, 1},
         {"go mate 3 depth 2", {}, false, 0, {}, 2, 0, false, false, {}, 3},
         {"go mate 0", {}, false, 0, {}, {}, 0, false, false, {}, 0},
         // Numbers past 64 bits are held at the limit, not taken for missing.

@@ -35,6 +35,7 @@ const std::regex infoFormat(
     R"(info depth (\d+) seldepth (\d+)( multipv (\d+))? score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)?)"
     R"( nodes (\d+) nps (\d+) hashfull (\d+) time (\d+)( pv( \S+)+)?)");
 const std::regex bestmoveFormat(R"(bestmove (\S+)( ponder (\S+))?)");
+const std::regex currentMoveFormat(R"(info depth (\d+) currmove ([a-h][1-8][a-h][1-8][qrbn]?) currmovenumber (\d+))");
 
 bool isBestmove(const std::string& line) { return line.rfind("bestmove", 0) == 0; }
 bool isInfo(const std::string& line) { return line.rfind("info ", 0) == 0; }
@@ -90,9 +91,11 @@ protected:
 
     // Every line on standard output is one an interface understands.
     static bool validLine(const std::string& line) {
-        static const std::set<std::string> fixed = {"id name Kestrum", "id author Orvantel", "uciok", "readyok"};
+        static const std::set<std::string> fixed = {"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "uciok",
+                                                    "readyok"};
         return fixed.count(line) || line.rfind("option name ", 0) == 0 || line.rfind("info string ", 0) == 0 ||
-               std::regex_match(line, infoFormat) || std::regex_match(line, bestmoveFormat);
+               std::regex_match(line, infoFormat) || std::regex_match(line, currentMoveFormat) ||
+               std::regex_match(line, bestmoveFormat);
     }
 
     // Checks that moves are legal one after another from setup; "where" names the line.
@@ -183,7 +186,7 @@ struct ExchangeCase {
 // the expected ones.
 TEST_F(UciStandard, CommandTable) {
     const std::string notFound = board::MoveNotFoundError;
-    const Lines identification = {"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
+    const Lines identification = {"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
                                   "option name MultiPV type spin default 1 min 1 max 256",
                                   "option name Threads type spin default 1 min 1 max 256",
                                   "option name Hash type spin default 16 min 1 max 1024",
@@ -700,7 +703,7 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     const Lines lines = run.RemainingLines();
     ASSERT_GE(lines.size(), 14u);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 14),
-              (Lines{"id name Kestrum", "id author Orvantel", "option name Ponder type check default false",
+              (Lines{"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
                      "option name MultiPV type spin default 1 min 1 max 256",
                      "option name Threads type spin default 1 min 1 max 256",
                      "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",

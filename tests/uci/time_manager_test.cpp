@@ -197,3 +197,103 @@ TEST(TimeManager, NodesToMilliseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game search's depths grow steadily: the geometric mean of the last four steps
+// (each held to 1..60), halfway towards x1.7.
+TEST(TimeManager, PredictsTheGameSearchFromItsLastSteps) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> nodes;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"nothing known", {}, 1},
+        {"one depth: eight times", {100}, 800},
+        {"two depths: eight times the last", {100, 300}, 2400},
+        // Two steps of x4: sqrt(4 * 1.7) = x2.608.
+        {"steady steps", {100, 400, 1600}, 4173},
+        // Steps x2 and x8: their mean x4, then sqrt(4 * 1.7).
+        {"two steps", {100, 200, 1600}, 4173},
+        // Four steps of x2 and an older x50 that no longer counts: sqrt(2 * 1.7).
+        {"only the last four steps", {10, 500, 1000, 2000, 4000, 8000}, 14752},
+        // A depth cheaper than the one before counts as no growth (x1), not as a shrink.
+        {"a shrinking step", {1000, 500, 500}, 652},
+        // Steps past x60 are held there: sqrt(60 * 1.7).
+        {"a huge step", {1, 1000, 1000000}, 10099505},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(uci::predictNextIteration(c.nodes.data(), static_cast<int>(c.nodes.size()), uci::Growth::GameSearch),
+                  c.expected);
+    }
+    const int64_t huge[] = {1, std::numeric_limits<int64_t>::max() / 2, std::numeric_limits<int64_t>::max() / 2};
+    EXPECT_EQ(uci::predictNextIteration(huge, 3, uci::Growth::GameSearch), std::numeric_limits<int64_t>::max());
+    // The engine's own search keeps its parity rule.
+    const int64_t uneven[] = {100, 1000, 3000};
+    EXPECT_EQ(uci::predictNextIteration(uneven, 3, uci::Growth::OwnSearch), 30001);
+}
+
+// What the completed depths say scales the plan: a new best move, a falling score
+// and a best move that took few of the nodes ask for more; a settled one for less.
+TEST(TimeManager, TrendScalesThePlan) {
+    struct Depth {
+        bool sameBest;
+        int score, permille;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Depth> depths;
+        int64_t expected;  // permille of the plan
+    };
+    const Case cases[] = {
+        {"nothing searched", {}, 1000},
+        // Stability alone (no share known): 1350 less 120 a depth the move stood, down to 750.
+        {"a first depth", {{false, 20, -1}}, 1350},
+        {"the same move twice", {{false, 20, -1}, {true, 20, -1}}, 1230},
+        {"settled for six depths", {{false, 20, -1}, {true, 20, -1}, {true, 20, -1}, {true, 20, -1}, {true, 20, -1},
+                                    {true, 20, -1}, {true, 20, -1}}, 750},
+        {"a new best move after settling", {{false, 20, -1}, {true, 20, -1}, {true, 20, -1}, {false, 20, -1}}, 1350},
+        // A fall of 25 cp below the mean of the two depths before: 1000 + 6 per cp.
+        {"a falling score", {{false, 40, -1}, {true, 40, -1}, {true, 15, -1}}, 1110 * 1150 / 1000},
+        {"a fall held at 1.5", {{false, 300, -1}, {true, 300, -1}, {true, -300, -1}}, 1110 * 1500 / 1000},
+        {"a rising score", {{false, 0, -1}, {true, 0, -1}, {true, 100, -1}}, 1110 * 850 / 1000},
+        // Mates are held at 1000 cp: a mate found is no fall.
+        {"a mate found", {{false, 0, -1}, {true, 0, -1}, {true, 31990, -1}}, 1110 * 850 / 1000},
+        // The share: 1600 less the share, within 700..1300.
+        {"the best move took nine tenths", {{false, 20, 900}}, 1350 * 700 / 1000},
+        {"the best move took half", {{false, 20, 500}}, 1350 * 1100 / 1000},
+        {"the best move took a tenth", {{false, 20, 100}}, 1350 * 1300 / 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uci::SearchTrend trend;
+        for (const Depth& d : c.depths) trend.completed(d.sameBest, d.score, d.permille);
+        EXPECT_EQ(trend.planPermille(), c.expected);
+    }
+    uci::SearchTrend trend;
+    trend.completed(false, 0, 100);
+    trend.reset();
+    EXPECT_EQ(trend.planPermille(), 1000);
+}
+
+// The trend scales the plan the iterations are weighed against, never the hard maximum.
+TEST(TimeManager, ScaledPlanForIterations) {
+    const TimePlan plan{1000, 5000};
+    // Twice the plan halved: a depth must end by 1000 ms.
+    EXPECT_TRUE(uci::startAnotherIteration(plan, 100, 900, 500));
+    EXPECT_FALSE(uci::startAnotherIteration(plan, 100, 901, 500));
+    EXPECT_FALSE(uci::startAnotherIteration(plan, 500, 1, 500));
+    // One and a half times the plan: past the plan itself, not past 1500 ms.
+    EXPECT_TRUE(uci::startAnotherIteration(plan, 1400, 100, 1500));
+    EXPECT_FALSE(uci::startAnotherIteration(plan, 1500, 1, 1500));
+    // However large the scale, twice the predicted depth must fit the hard maximum.
+    EXPECT_FALSE(uci::startAnotherIteration(plan, 4000, 501, 100000));
+    EXPECT_TRUE(uci::startAnotherIteration(plan, 4000, 500, 100000));
+    // A plan of 64 bits scales without overflowing.
+    const TimePlan huge{std::numeric_limits<int64_t>::max() / 2, std::numeric_limits<int64_t>::max()};
+    EXPECT_TRUE(uci::startAnotherIteration(huge, 1000, 100, 3000));
+}
+
+}  // namespace

@@ -5,12 +5,15 @@
 // Positions where a quiescence search over captures does not return the static score
 // are left out, and so are those an endgame rule scores (the weights play no part
 // there). The scaling constant K of the sigmoid is fitted first with the starting
-// weights, then Adam moves every weight at once over the whole set.
+// weights, then Adam moves every weight at once over the whole set. The files it
+// writes record the command, each data file's size and checksum (as cksum prints
+// them), and the commit the start weights (those compiled in) came from.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "board/init.h"
 #include "evaluation/game/eval.h"
 #include "evaluation/game/terms.h"
+#include "tuner/startCommit.h"
 
 namespace {
 
@@ -222,12 +226,65 @@ double fitK(const Data& d, const Params& w, int threads) {
     return (lo + hi) / 2;
 }
 
-bool writeWeights(const std::string& path, const Params& w, const std::string& note) {
+// A file's size and its POSIX checksum (CRC-32 over the bytes, then the length),
+// as "cksum FILE" prints them, so that anyone can check the data of a fit.
+struct FileSum {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    bool read = false;
+};
+
+FileSum checksum(const std::string& path) {
+    static const auto table = [] {
+        std::vector<uint32_t> t(256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i << 24;
+            for (int k = 0; k < 8; ++k) c = c & 0x80000000u ? c << 1 ^ 0x04C11DB7u : c << 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    FileSum sum;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return sum;
+    uint32_t crc = 0;
+    const auto add = [&](unsigned char byte) { crc = crc << 8 ^ table[(crc >> 24 ^ byte) & 0xFF]; };
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) add(static_cast<unsigned char>(buffer[static_cast<size_t>(i)]));
+        sum.size += static_cast<uint64_t>(got);
+    }
+    for (uint64_t n = sum.size; n != 0; n >>= 8) add(static_cast<unsigned char>(n & 0xFF));
+    sum.crc = ~crc;
+    sum.read = !in.bad();
+    return sum;
+}
+
+// How a weights file came about, as comment lines.
+std::string provenance(const std::vector<std::string>& args, const std::vector<std::string>& files) {
+    std::string text = "// Command:";
+    for (const std::string& arg : args) {
+        const bool plain = !arg.empty() && arg.find_first_of(" \t\n'\"\\$`*?;&|<>()") == std::string::npos;
+        text += ' ' + (plain ? arg : "'" + arg + "'");
+    }
+    text += "\n";
+    for (const std::string& file : files) {
+        const FileSum sum = checksum(file);
+        text += "// Data: " + file + ": " + std::to_string(sum.size) + " bytes, cksum " + std::to_string(sum.crc) + "\n";
+    }
+    text += "// Start weights: src/evaluation/game/weightValues.h of commit " KESTRUM_TUNER_START_COMMIT "\n";
+    return text;
+}
+
+bool writeWeights(const std::string& path, const Params& w, const std::string& note, const std::string& origin) {
     std::ofstream out(path);
     out << "// Written by the tuner (tools/tuner): the game evaluation's weights, middlegame and\n"
            "// endgame pairs in the order of KESTRUM_GAME_TERMS.\n// "
-        << note
-        << "\n#pragma once\n\n#include \"evaluation/game/weights.h\"\n\nnamespace evaluation::game {\n\n"
+        << note << "\n"
+        << origin
+        << "#pragma once\n\n#include \"evaluation/game/weights.h\"\n\nnamespace evaluation::game {\n\n"
            "// clang-format off\ninline constexpr Score weights[] = {\n";
     for (const TermInfo& t : termInfo) {
         out << "    // " << t.name << "\n";
@@ -308,15 +365,38 @@ WdlModel fitWdl(const Data& d, const Params& w) {
     return m;
 }
 
-bool writeWdl(const std::string& path, const WdlModel& m, const std::string& note) {
+bool writeWdl(const std::string& path, const WdlModel& m, const std::string& note, const std::string& origin) {
     std::ofstream out(path);
-    out << "// Written by the tuner (tools/tuner --wdl-out): the win/draw/loss model's constants.\n// " << note
-        << "\n#pragma once\n\nnamespace evaluation::game {\n\n"
+    out << "// Written by the tuner (tools/tuner --wdl-out): the win/draw/loss model's constants.\n// " << note << "\n"
+        << origin << "#pragma once\n\nnamespace evaluation::game {\n\n"
         << "// a = wdlA[0] + wdlA[1] * m / 78 and b = wdlB[0] + wdlB[1] * m / 78, m the material.\n"
         << "inline constexpr double wdlA[2] = {" << m.p[0] << ", " << m.p[1] << "};\n"
         << "inline constexpr double wdlB[2] = {" << m.p[2] << ", " << m.p[3] << "};\n"
         << "\n}  // namespace evaluation::game\n";
     return static_cast<bool>(out);
+}
+
+// A whole number in min..max, or the usage error.
+long number(const std::string& option, const std::string& text, long min, long max) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < min || value > max) {
+        std::fprintf(stderr, "kestrum_tuner: %s takes a whole number from %ld to %ld, not '%s'\n", option.c_str(), min,
+                     max, text.c_str());
+        std::exit(2);
+    }
+    return value;
+}
+
+double real(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) {
+        std::fprintf(stderr, "kestrum_tuner: %s takes a number of 0 or more, not '%s'\n", option.c_str(), text.c_str());
+        std::exit(2);
+    }
+    return value;
 }
 
 }  // namespace
@@ -340,12 +420,12 @@ int main(int argc, char** argv) {
         if (arg == "--data") files.push_back(value());
         else if (arg == "--out") outPath = value();
         else if (arg == "--wdl-out") wdlPath = value();
-        else if (arg == "--iterations") iterations = std::stoi(value());
-        else if (arg == "--threads") threads = std::max(1, std::stoi(value()));
-        else if (arg == "--rate") rate = std::stod(value());
-        else if (arg == "--limit") limit = std::stol(value());
-        else if (arg == "--lambda") lambda = std::stod(value());
-        else if (arg == "--min-positions") minPositions = std::stol(value());
+        else if (arg == "--iterations") iterations = static_cast<int>(number(arg, value(), 0, 1000000));
+        else if (arg == "--threads") threads = static_cast<int>(number(arg, value(), 1, 256));
+        else if (arg == "--rate") rate = real(arg, value());
+        else if (arg == "--limit") limit = number(arg, value(), 0, 1L << 40);
+        else if (arg == "--lambda") lambda = real(arg, value());
+        else if (arg == "--min-positions") minPositions = number(arg, value(), 0, 1L << 40);
         else if (arg == "--fix") fixedTerms.push_back(value());
         else {
             std::fprintf(stderr,
@@ -425,11 +505,12 @@ int main(int argc, char** argv) {
     std::printf("loss before %.6f, after %.6f; held-out positions %.6f, after %.6f (K %.4f, %zu positions fitted, "
                 "%zu held out, %.1f s)\n",
                 before, after, heldBefore, heldAfter, k, d.positions.size(), d.held.size(), seconds());
+    const std::string origin = provenance(std::vector<std::string>(argv, argv + argc), files);
     if (!outPath.empty()) {
         char note[200];
         std::snprintf(note, sizeof note, "Fitted on %zu quiet positions of self-play: loss %.6f before, %.6f after, K %.4f.",
                       d.positions.size(), before, after, k);
-        if (!writeWeights(outPath, w, note)) {
+        if (!writeWeights(outPath, w, note, origin)) {
             std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
             return 1;
         }
@@ -444,10 +525,12 @@ int main(int argc, char** argv) {
         char note[200];
         std::snprintf(note, sizeof note, "Log-loss %.4f on held-out positions, against %.4f from the result frequencies alone.",
                       held, baseRateLoss(d.held));
-        if (!writeWdl(wdlPath, m, note)) {
+        if (!writeWdl(wdlPath, m, note, origin)) {
             std::fprintf(stderr, "cannot write %s\n", wdlPath.c_str());
             return 1;
         }
     }
-    return after < before ? 0 : 1;
+    // With no iteration asked for the weights are only measured (and written back):
+    // nothing was meant to fall.
+    return iterations == 0 || after < before ? 0 : 1;
 }

@@ -34,6 +34,10 @@ int rootMultiPV = 1;
 int rootMaxDepth = 1;
 std::atomic<int> nextHelper{1};
 
+// The driver's: where "currmove" goes, and from when.
+CurrentMoveSink currentSink = nullptr;
+int64_t currentFrom = 0;
+
 void ensureThreads(int count) {
     while (static_cast<int>(threads.size()) < count) {
         auto t = std::make_unique<Thread>();
@@ -104,7 +108,10 @@ void extendFromTable(Thread& t, RootMove& rm) {
 // One depth, every line: false when a limit cut it short.
 bool searchDepth(Thread& t, int depth, int lines) {
     t.rootDepth = depth;
-    for (int i = 0; i < t.rootMoveCount; ++i) t.rootMoves[i].previousScore = t.rootMoves[i].score;
+    for (int i = 0; i < t.rootMoveCount; ++i) {
+        t.rootMoves[i].previousScore = t.rootMoves[i].score;
+        t.rootMoves[i].nodes = 0;
+    }
     for (t.pvIndex = 0; t.pvIndex < lines; ++t.pvIndex) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;
         t.selDepth = 0;
@@ -152,7 +159,21 @@ bool listed(const board::MoveList& list, board::Move m) {
     return false;
 }
 
+// The share of the iteration's nodes (the driver's own) that went to the best move.
+int bestMovePermille(const Thread& t) {
+    int64_t all = 0;
+    for (int i = 0; i < t.rootMoveCount; ++i) all += t.rootMoves[i].nodes;
+    return all > 0 ? static_cast<int>(t.rootMoves[0].nodes * 1000 / all) : -1;
+}
+
 }  // namespace
+
+void rootMoveStarted(const Thread& t, board::Move move, int number) {
+    // Only the driver reports, and only once a search has run long enough for an
+    // interface to show what it is on: a clock read per root move costs nothing.
+    if (currentSink == nullptr || &t != threads[0].get() || nowMillis() < currentFrom) return;
+    currentSink(t.rootDepth, move, number);
+}
 
 void Thread::clearTables() {
     std::memset(history, 0, sizeof history);
@@ -175,11 +196,13 @@ void newGame() {
     for (auto& t : threads) t->clearTables();
 }
 
-SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
+SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink, CurrentMoveSink current) {
     static const bool ready = (initReductions(), true);
     (void)ready;
     newSearchGeneration();
     const int64_t startTime = nowMillis();
+    currentSink = current;
+    currentFrom = startTime + currentMoveAfterMs;
     if (limits.stopTime != -1) StopTime.store(limits.stopTime, std::memory_order_relaxed);
 
     board::Move legal[MaxMultiPV];
@@ -242,6 +265,7 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
             info.mateMoves = mateMoves(info.score, b.Ply);
             info.pv = rm.pv;
             info.pvLength = rm.pvLength;
+            info.bestMovePermille = k == 0 && !cut ? bestMovePermille(main) : -1;
             if (sink != nullptr) sink(info);
         }
     };

@@ -6,6 +6,9 @@
 namespace search::game {
 
 int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode);
+
+// The root loop's call as it starts its number-th move (from 1), for "currmove".
+void rootMoveStarted(const Thread& t, board::Move move, int number);
 int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
 
 // Reduction of a late quiet move, by depth and move number.

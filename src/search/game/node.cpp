@@ -262,8 +262,10 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             }
         }
 
+        const int64_t nodesBefore = b.Nodes;
         if (!b.MakeLegal(move)) continue;
         ++moveCount;
+        if (root) rootMoveStarted(t, move, moveCount);
         prefetchTable(b.Hash);
         ss->move = move;
         ss->continuation = &t.continuation[0][move.Piece()][move.To()];
@@ -311,6 +313,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
 
         if (root) {
             RootMove* rm = findRootMove(t, move);
+            rm->nodes += b.Nodes - nodesBefore;
             if (moveCount == 1 || score > alpha) {
                 rm->score = score;
                 rm->selDepth = t.selDepth;

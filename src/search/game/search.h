@@ -11,9 +11,15 @@
 
 namespace search::game {
 
+// Called on the search's thread as the driver starts the number-th root move (from
+// 1) of an iteration of depth, once the search has run currentMoveAfterMs.
+using CurrentMoveSink = void (*)(int depth, board::Move move, int number);
+inline constexpr int64_t currentMoveAfterMs = 1000;
+
 // Searches b within limits, handing each completed depth's lines to sink, as
-// search::RunSearch does; b comes back as it was, its node count advanced.
-SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink);
+// search::RunSearch does, and the root move it starts to current, when given; b
+// comes back as it was, its node count advanced.
+SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink, CurrentMoveSink current = nullptr);
 
 // The keys of the game's positions since the last capture or pawn move, the root's
 // own key last, for repetitions in the tree. Set before each search.

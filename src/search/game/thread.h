@@ -39,6 +39,7 @@ struct RootMove {
     uint8_t bound = BoundNone;
     board::Move pv[MaxPly]{};
     int pvLength = 0;
+    int64_t nodes = 0;  // the nodes under this move in the current iteration
 };
 
 struct Thread {

@@ -231,4 +231,30 @@ TEST_F(GameSearchTest, SameSearchSameNodes) {
     board::generateZobristConstants();
 }
 
+// For the time manager: line 1 of each completed depth carries the share of the
+// depth's nodes its move took; the other lines carry none. A move that wins a queen
+// outright takes most of them, its rivals failing low at once.
+TEST_F(GameSearchTest, BestMoveShareOfTheNodes) {
+    board::Board b = play("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", {});
+    run(b, 10);
+    ASSERT_EQ(infos().size(), 10u);
+    for (const search::SearchInfo& info : infos()) {
+        EXPECT_GE(info.bestMovePermille, 0) << info.depth;
+        EXPECT_LE(info.bestMovePermille, 1000) << info.depth;
+    }
+    EXPECT_EQ(pvs().back().front(), "d2d5");
+    EXPECT_GT(infos().back().bestMovePermille, 500);
+
+    SetUp();
+    b = play("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", {});
+    run(b, 6, 2);
+    ASSERT_EQ(infos().size(), 12u);
+    for (const search::SearchInfo& info : infos()) {
+        if (info.multiPV == 1) {
+            EXPECT_GE(info.bestMovePermille, 0) << info.depth;
+        } else {
+            EXPECT_EQ(info.bestMovePermille, -1) << info.depth;
+        }
+    }
+}
 }  // namespace

@@ -52,9 +52,10 @@ export class Engine {
     // ({nodes}|{depth}|{movetime}): {score: {cp}|{mate} for the side to move,
     // pv: [uci], best: uci, depth, nodes}.
     async search(fen, moves, limit) {
-        // An empty table for every position: what an earlier search left in it
-        // depends on where this run's hashing keys put it, so a carried table
-        // would make the scores at a node budget differ from run to run.
+        // An empty table for every position: its score then depends on the game
+        // up to it and the limit alone, not on the searches made before it, and
+        // an engine whose hashing keys are drawn anew each run (as kestrum-uci's
+        // were) still gives the same scores at a node budget from run to run.
         this.#send('ucinewgame')
         this.#send(`position fen ${fen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`)
         const go = 'nodes' in limit ? `go nodes ${limit.nodes}` : 'depth' in limit ? `go depth ${limit.depth}` : `go movetime ${limit.movetime}`

@@ -16,10 +16,19 @@ const resultsKey = (options, collection) => `${options.queue}:results:${collecti
 const metaKey = (options, collection) => `${options.queue}:collection:${collection}`
 const jobId = (collection, number) => `${collection}#${number}`
 
-function connect(url) {
+// `say` hears of Redis being away: at once, then every ten seconds while it stays away.
+function connect(url, say) {
     // BullMQ's blocking commands need ioredis to wait for Redis however long it
     // is away (a restart) rather than give up after some retries.
-    return new IORedis(url, { maxRetriesPerRequest: null, retryStrategy: (times) => Math.min(times * 100, 1000) })
+    const connection = new IORedis(url, { maxRetriesPerRequest: null, retryStrategy: (times) => Math.min(times * 100, 1000) })
+    let said = 0
+    connection.on('error', (error) => {
+        if (Date.now() - said < 10000) return
+        said = Date.now()
+        say(`Redis at ${url.replace(/\/\/[^@/]*@/, '//***@')}: ${error.message || error.code}; trying again`)
+    })
+    connection.on('ready', () => (said = 0))
+    return connection
 }
 
 async function counts(queue) {
@@ -35,8 +44,7 @@ export async function runSubmit(options) {
     if (!collection) throw new Error('standard input has no name: give the collection one with --collection NAME')
     if (!/^[\w.-]+$/.test(collection)) throw new Error(`the collection's name "${collection}" may hold only letters, digits, ".", "_" and "-"`)
     const texts = readInput(options.file)
-    const connection = connect(options.redis)
-    connection.on('error', () => {}) // ioredis reconnects; the wait below shows the stall
+    const connection = connect(options.redis, (text) => options.quiet || process.stderr.write(`submit: ${text}\n`))
     const queue = new Queue(options.queue, { connection })
     queue.on('error', () => {})
     try {
@@ -120,10 +128,8 @@ export async function runWorker(options) {
     const log = (text) => {
         if (!options.quiet) process.stderr.write(`worker ${name}: ${text}\n`)
     }
-    const connection = connect(options.redis)
-    connection.on('error', () => {})
-    const store = connect(options.redis)
-    store.on('error', () => {})
+    const connection = connect(options.redis, log)
+    const store = connect(options.redis, () => {})
     const queue = new Queue(options.queue, { connection: store })
     queue.on('error', () => {})
 
@@ -176,7 +182,13 @@ export async function runWorker(options) {
         stalledInterval: options.stalledInterval,
         maxStalledCount: options.attempts,
     })
-    worker.on('error', (error) => log(`Redis: ${error.message}`))
+    let complained = 0
+    worker.on('error', (error) => {
+        // Each command that fails while Redis is away says so: once in ten seconds is enough.
+        if (Date.now() - complained < 10000) return
+        complained = Date.now()
+        log(`queue: ${error.message}`)
+    })
     worker.on('failed', (job, error) => job && log(`game ${job.data.number} of "${job.data.collection}" failed: ${error.message}`))
     worker.on('stalled', (id) => log(`job ${id} was left by a worker that stopped; it goes back on the queue`))
 
