@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifndef __EMSCRIPTEN__
 #include <filesystem>
+#endif
 #include <string>
 #include <vector>
 
@@ -81,6 +83,14 @@ void printHelp() {
 // Node.js runs its script, found from $KESTRUM_ANALYSE, else beside this program
 // in a source tree (build/../tools/analyse) or an installed tree (share/kestrum).
 int runAnalyse(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    // The web build starts no other program, and std::filesystem would link the
+    // whole emulated file system into every page's download.
+    (void)argc;
+    (void)argv;
+    std::fprintf(stderr, "kestrum analyse: the WebAssembly build cannot start Node.js; run the native kestrum\n");
+    return 127;
+#else
     namespace fs = std::filesystem;
     const std::string self = platform::executablePath(argv[0]);
     std::string script;
@@ -119,6 +129,7 @@ int runAnalyse(int argc, char** argv) {
     std::fprintf(stderr, "kestrum analyse: could not run %s (%s): it needs Node.js 20 or later, or KESTRUM_NODE set to it\n",
                  args[0].c_str(), reason.c_str());
     return 127;
+#endif
 }
 
 }  // namespace
