@@ -12,10 +12,11 @@
 // Held out by whole games (a hash of the game's number), never by single positions:
 // the positions of one game share its result, and a position's neighbours are near
 // copies of it.
-// Deterministic for a seed whatever the thread count: every sum over positions is
-// taken in the positions' order, and the threads split the sums by weights, not by
-// positions.
+// Deterministic for a seed whatever the thread count (for one build of the trainer):
+// a batch is cut into a fixed number of chunks whatever the threads, each chunk's
+// gradient is summed in its positions' order and the chunks in theirs.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -144,9 +145,25 @@ void parallel(int count, const Job& job) {
 // The part of 0..n that thread t of count takes.
 inline size_t from(size_t n, int t, int count) { return n * static_cast<size_t>(t) / static_cast<size_t>(count); }
 
+// Rows on cache lines of their own: threads that add to neighbouring columns of a
+// row must not share a line.
+template <typename T>
+struct CacheAligned {
+    using value_type = T;
+    CacheAligned() = default;
+    template <typename U>
+    CacheAligned(const CacheAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
+    bool operator==(const CacheAligned&) const { return true; }
+};
+using Floats = std::vector<float, CacheAligned<float>>;
+
+// The hidden neurons thread t of count takes: whole cache lines of 16.
+inline size_t columnFrom(int t, int count) { return 16 * from(hidden / 16, t, count); }
+
 struct Network {
-    std::vector<float> ftW = std::vector<float>(inputs * hidden), ftB = std::vector<float>(hidden),
-                       outW = std::vector<float>(2 * hidden);
+    Floats ftW = Floats(inputs * hidden), ftB = Floats(hidden), outW = Floats(2 * hidden);
     float outB = 0;
 };
 
@@ -177,7 +194,9 @@ struct Trainer {
     Network gradient, m, v;
     long long step = 0;
     // One batch's working space.
-    std::vector<float> acc, dy;
+    // The gradient of each chunk of a batch.
+    static constexpr int chunks = 24;
+    std::vector<Network> chunkGradients = std::vector<Network>(chunks);
     std::vector<double> losses;
 
     Trainer(const Options& options, double kValue) : o(options), k(kValue) {
@@ -192,8 +211,6 @@ struct Trainer {
         for (float& w : net.ftB) w = 0.25f + uniform(0.1f);
         for (float& w : net.outW) w = uniform(0.1f);
         gradient = m = v = Network{};
-        acc.resize(static_cast<size_t>(o.batch) * 2 * hidden);
-        dy.resize(static_cast<size_t>(o.batch));
         losses.resize(static_cast<size_t>(o.batch));
     }
 
@@ -214,43 +231,56 @@ struct Trainer {
     double trainBatch(const std::vector<Position>& set, const std::vector<uint32_t>& order, size_t first, size_t count,
                       double lr) {
         const int T = o.threads;
-        parallel(T, [&](int t) {
-            for (size_t i = from(count, t, T); i < from(count, t + 1, T); ++i) {
-                const Position& p = set[order[first + i]];
-                const float y = forward(net, p, acc.data() + i * 2 * hidden);
-                losses[i] = lossOf(p, y, &dy[i]);
+        // The batch in a fixed number of chunks, each summed in the positions' order
+        // into a gradient of its own, and the chunks summed in their order: the same
+        // sums whatever the thread count.
+        std::atomic<int> nextChunk{0};
+        parallel(T, [&](int) {
+            alignas(64) float a[2 * hidden], g[2 * hidden];
+            for (int c; (c = nextChunk.fetch_add(1)) < chunks;) {
+                Network& G = chunkGradients[static_cast<size_t>(c)];
+                std::fill(G.ftW.begin(), G.ftW.end(), 0.0f);
+                std::fill(G.ftB.begin(), G.ftB.end(), 0.0f);
+                std::fill(G.outW.begin(), G.outW.end(), 0.0f);
+                G.outB = 0;
+                for (size_t i = from(count, c, chunks); i < from(count, c + 1, chunks); ++i) {
+                    const Position& p = set[order[first + i]];
+                    const float y = forward(net, p, a);
+                    float d;
+                    losses[i] = lossOf(p, y, &d);
+                    for (int j = 0; j < 2 * hidden; ++j) {
+                        G.outW[static_cast<size_t>(j)] += d * std::clamp(a[j], 0.0f, 1.0f);
+                        g[j] = a[j] > 0.0f && a[j] < 1.0f ? d * net.outW[static_cast<size_t>(j)] : 0.0f;
+                    }
+                    for (int j = 0; j < hidden; ++j) G.ftB[static_cast<size_t>(j)] += g[j] + g[hidden + j];
+                    for (int half = 0; half < 2; ++half)
+                        for (int q = 0; q < p.count; ++q) {
+                            float* row = G.ftW.data() + size_t{p.features[half][q]} * hidden;
+                            const float* add = g + half * hidden;
+                            for (int j = 0; j < hidden; ++j) row[j] += add[j];
+                        }
+                    G.outB += d;
+                }
             }
         });
-        // The gradient, each thread a range of hidden neurons over every position in
-        // order: the same sums whatever the thread count.
         parallel(T, [&](int t) {
-            const size_t j0 = from(hidden, t, T), j1 = from(hidden, t + 1, T);
-            for (size_t f = 0; f < static_cast<size_t>(inputs); ++f)
-                std::fill(gradient.ftW.begin() + static_cast<long>(f * hidden + j0),
-                          gradient.ftW.begin() + static_cast<long>(f * hidden + j1), 0.0f);
-            for (size_t j = j0; j < j1; ++j) gradient.ftB[j] = gradient.outW[j] = gradient.outW[hidden + j] = 0;
-            float g[2][hidden];
-            for (size_t i = 0; i < count; ++i) {
-                const Position& p = set[order[first + i]];
-                const float* a = acc.data() + i * 2 * hidden;
-                for (int half = 0; half < 2; ++half)
-                    for (size_t j = j0; j < j1; ++j) {
-                        const float x = a[half * hidden + j];
-                        const size_t w = static_cast<size_t>(half * hidden) + j;
-                        gradient.outW[w] += dy[i] * std::clamp(x, 0.0f, 1.0f);
-                        g[half][j] = x > 0.0f && x < 1.0f ? dy[i] * net.outW[w] : 0.0f;
-                    }
-                for (size_t j = j0; j < j1; ++j) gradient.ftB[j] += g[0][j] + g[1][j];
-                for (int half = 0; half < 2; ++half)
-                    for (int q = 0; q < p.count; ++q) {
-                        float* row = gradient.ftW.data() + size_t{p.features[half][q]} * hidden;
-                        for (size_t j = j0; j < j1; ++j) row[j] += g[half][j];
-                    }
+            const size_t a = columnFrom(t, T) * inputs, b = columnFrom(t + 1, T) * inputs;
+            for (size_t i = a; i < b; ++i) {
+                float sum = 0;
+                for (const Network& G : chunkGradients) sum += G.ftW[i];
+                gradient.ftW[i] = sum;
             }
         });
-        double sum = 0, outBias = 0;
-        for (size_t i = 0; i < count; ++i) sum += losses[i], outBias += dy[i];
-        gradient.outB = static_cast<float>(outBias);
+        gradient.outB = 0;
+        std::fill(gradient.ftB.begin(), gradient.ftB.end(), 0.0f);
+        std::fill(gradient.outW.begin(), gradient.outW.end(), 0.0f);
+        for (const Network& G : chunkGradients) {
+            for (size_t j = 0; j < G.ftB.size(); ++j) gradient.ftB[j] += G.ftB[j];
+            for (size_t j = 0; j < G.outW.size(); ++j) gradient.outW[j] += G.outW[j];
+            gradient.outB += G.outB;
+        }
+        double sum = 0;
+        for (size_t i = 0; i < count; ++i) sum += losses[i];
         ++step;
         const double scaleBy = 1.0 / static_cast<double>(count);
         const double b1 = 0.9, b2 = 0.999, eps = 1e-8;
@@ -265,7 +295,7 @@ struct Trainer {
             }
         };
         parallel(T, [&](int t) {
-            const size_t n = net.ftW.size(), a = from(n, t, T), b = from(n, t + 1, T);
+            const size_t a = columnFrom(t, T) * inputs, b = columnFrom(t + 1, T) * inputs;
             adam(net.ftW.data() + a, gradient.ftW.data() + a, m.ftW.data() + a, v.ftW.data() + a, b - a, ftLimit);
         });
         adam(net.ftB.data(), gradient.ftB.data(), m.ftB.data(), v.ftB.data(), hidden, ftLimit);
