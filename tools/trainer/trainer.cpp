@@ -47,7 +47,7 @@ struct Options {
     uint64_t seed = 1;
     double lambda = 0.75;
     double k = 400;  // 0: fitted
-    double lr = 1e-3;
+    double lr = 0.005;
     int batch = 16384;
     int holdOutPercent = 5;
     long long limit = 0;
@@ -195,7 +195,7 @@ struct Trainer {
     long long step = 0;
     // One batch's working space.
     // The gradient of each chunk of a batch.
-    static constexpr int chunks = 24;
+    static constexpr int chunks = 12;
     std::vector<Network> chunkGradients = std::vector<Network>(chunks);
     std::vector<double> losses;
 
