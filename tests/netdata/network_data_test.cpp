@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -162,6 +162,13 @@ TEST(SampleFormat, FilesRoundTripAndAResumeCutsBack) {
         EXPECT_EQ(back[i].game, samples[i].game);
         EXPECT_EQ(back[i].result, samples[i].result);
     }
+    // A game that kept no position writes nothing.
+    {
+        netdata::Writer w;
+        ASSERT_EQ(w.open(path, h, 5), "");
+        EXPECT_TRUE(w.write({}));
+    }
+    EXPECT_EQ(fs::file_size(path), netdata::headerBytes + 5 * netdata::recordBytes);
     // Kept: the first two records; the rest is cut and new records follow them.
     {
         netdata::Writer w;
@@ -311,11 +318,14 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
         return log;
     };
     const std::string log = train(3, dir / "three.knet");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(log, m, std::regex("epoch 0: held-out ([0-9.]+)"))) << log;
-    const double before = std::stod(m[1]);
-    ASSERT_TRUE(std::regex_search(log, m, std::regex("epoch 4: training ([0-9.]+), held-out ([0-9.]+)"))) << log;
-    const double after = std::stod(m[2]);
+    const size_t first = log.find("epoch 0: held-out "), last = log.find("epoch 4: training ");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(last, std::string::npos) << log;
+    const size_t lastHeld = log.find("held-out ", last);
+    ASSERT_NE(lastHeld, std::string::npos) << log;
+    const double before = std::strtod(log.c_str() + first + 18, nullptr);
+    const double after = std::strtod(log.c_str() + lastHeld + 9, nullptr);
+    EXPECT_GT(before, 0.0) << log;
     EXPECT_LT(after, before * 0.8) << log;
 
     // The file read by the format's description alone, not by the trainer's code.
@@ -327,7 +337,11 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
     const std::string header(file.begin() + 12, file.begin() + 12 + n);
     EXPECT_EQ(header.rfind("architecture: 768x2-256-1 crelu qa=255 qb=64 scale=400\n", 0), 0u) << header;
     EXPECT_NE(header.find("\ncommand: kestrum_trainer --data " + sample), std::string::npos) << header;
-    EXPECT_TRUE(std::regex_search(header, std::regex("\ndata: [0-9a-f]{16} 10037\n"))) << header;
+    const size_t data = header.find("\ndata: ");
+    ASSERT_NE(data, std::string::npos) << header;
+    const std::string checksum = header.substr(data + 7, 16);
+    EXPECT_EQ(checksum.find_first_not_of("0123456789abcdef"), std::string::npos) << header;
+    EXPECT_EQ(header.compare(data + 23, 7, " 10037\n"), 0) << header;
     EXPECT_NE(header.find("\nseed: 3\n"), std::string::npos);
     EXPECT_NE(header.find("\nepochs: 4\n"), std::string::npos);
     const size_t payloadAt = 12 + n;

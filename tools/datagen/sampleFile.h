@@ -154,6 +154,7 @@ public:
         return {};
     }
     bool write(const std::vector<Sample>& samples) {
+        if (samples.empty()) return true;  // a game with no position kept
         std::vector<uint8_t> bytes(samples.size() * recordBytes);
         for (size_t i = 0; i < samples.size(); ++i) encode(samples[i], bytes.data() + i * recordBytes);
         return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0;
