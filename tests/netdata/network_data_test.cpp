@@ -300,6 +300,9 @@ TEST(Datagen, BadOptionsGetAMessage) {
         EXPECT_EQ(status, 2) << options << ": " << out;
         EXPECT_FALSE(out.empty()) << options;
     }
+    int status = 1;
+    EXPECT_EQ(run(std::string(KESTRUM_DATAGEN) + " --help", &status).rfind("usage: kestrum_datagen --out DIR", 0), 0u);
+    EXPECT_EQ(status, 0);
 }
 #endif
 

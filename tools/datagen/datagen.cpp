@@ -279,8 +279,8 @@ int runWorker(const Options& o) {
     return 0;
 }
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: kestrum_datagen --out DIR [--processes N] [--positions P] [--nodes N] [--seed S]\n"
                  "                       [--openings FILE.epd] [--book-share PERCENT] [--random-plies R] [--hash MB]\n"
                  "                       [--skip-plies N] [--max-score CP] [--progress-seconds S]\n");
@@ -293,6 +293,10 @@ int main(int argc, char** argv) {
     o.processes = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
         if (i + 1 >= argc) {
             usage();
             return 2;

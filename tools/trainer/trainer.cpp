@@ -378,8 +378,8 @@ int printNetwork(const std::string& path, const std::vector<std::string>& fens) 
     return 0;
 }
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: kestrum_trainer --data FILE_OR_DIR [--data ...] --out NET.knet [--epochs E] [--threads T]\n"
                  "                       [--seed S] [--lambda L] [--k K] [--lr R] [--batch B] [--hold-out PERCENT]\n"
                  "                       [--limit N]\n"
@@ -399,6 +399,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
         if (i + 1 >= argc) {
             usage();
             return 2;
