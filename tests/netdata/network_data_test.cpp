@@ -202,6 +202,8 @@ TEST(Datagen, TheSameSeedAndBudgetWriteTheSameGamesAndAResumeContinuesThem) {
     const fs::path a = scratch("gen-a"), b = scratch("gen-b");
     datagen(a, 600);
     datagen(b, 250);
+    // A shard cut off before its header counts as not begun.
+    fs::resize_file(b / "shard-001.kdat", 0);
     const std::string resumed = datagen(b, 600);
     EXPECT_NE(resumed.find("done: "), std::string::npos) << resumed;
     for (const char* shard : {"shard-000.kdat", "shard-001.kdat"}) {
@@ -210,12 +212,19 @@ TEST(Datagen, TheSameSeedAndBudgetWriteTheSameGamesAndAResumeContinuesThem) {
         EXPECT_TRUE(first == second) << shard << ": a resumed run differs from a whole one";
     }
     // Other options for the same folder are refused, not mixed in.
-    int status = 0;
-    const std::string refused = run(std::string(KESTRUM_DATAGEN) + " --out " + b.string() +
-                                        " --processes 2 --nodes 401 --seed 5 --positions 700",
-                                    &status);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(refused.find("resume it with the same options"), std::string::npos) << refused;
+    const std::string same = " --positions 700 --openings " + std::string(KESTRUM_TEST_DATA) + "/../e2e/openings/balanced.epd";
+    for (const std::string& other : {" --processes 2 --nodes 401 --seed 5" + same, " --processes 2 --nodes 400 --seed 6" + same,
+                                     " --processes 3 --nodes 400 --seed 5" + same,
+                                     " --processes 2 --nodes 400 --seed 5 --hash 8" + same,
+                                     " --processes 2 --nodes 400 --seed 5 --skip-plies 17" + same,
+                                     std::string(" --processes 2 --nodes 400 --seed 5 --positions 700")}) {
+        int status = 0;
+        const std::string refused = run(std::string(KESTRUM_DATAGEN) + " --out " + b.string() + other, &status);
+        EXPECT_EQ(status, 2) << other;
+        EXPECT_NE(refused.find("resume it with the same options"), std::string::npos) << other << ": " << refused;
+    }
+    EXPECT_TRUE(bytesOf(a / "shard-000.kdat") == bytesOf(b / "shard-000.kdat")) << "a refused resume changed a shard";
+    EXPECT_FALSE(fs::exists(b / "shard-002.kdat")) << "a refused resume started a worker";
 }
 
 TEST(Datagen, PositionsAreQuietUndecidedAndPastTheOpening) {

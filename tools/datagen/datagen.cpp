@@ -216,6 +216,20 @@ std::vector<std::string> readBook(const std::string& path) {
     return lines;
 }
 
+// Everything else that shapes the games or what is kept of them: a resume with other
+// settings would mix two kinds of data in one shard.
+uint32_t settingsChecksum(const Options& o, const std::vector<std::string>& book) {
+    uint32_t h = 2166136261u;
+    const auto add = [&](const std::string& text) {
+        for (unsigned char c : text) h = (h ^ c) * 16777619u;
+        h = (h ^ 0xFFu) * 16777619u;
+    };
+    add(std::to_string(o.hashMB) + " " + std::to_string(static_cast<int>(o.bookShare * 100 + 0.5)) + " " +
+        std::to_string(o.randomPlies) + " " + std::to_string(o.skipPlies) + " " + std::to_string(o.maxScore));
+    for (const std::string& line : book) add(line);
+    return h;
+}
+
 long long shardRecords(const Options& o, int shard) {
     std::error_code error;
     const auto size = std::filesystem::file_size(shardPath(o, shard), error);
@@ -234,11 +248,12 @@ int runWorker(const Options& o) {
     header.nodes = static_cast<uint32_t>(o.nodes);
     header.shard = static_cast<uint32_t>(o.worker);
     header.shards = static_cast<uint32_t>(o.processes);
+    header.settings = settingsChecksum(o, book);
     // Resuming: the games so far stay, but the last is played again, since it may
     // have been cut off in the middle.
     uint32_t next = static_cast<uint32_t>(o.worker);
     long long keep = -1, have = 0;
-    if (std::filesystem::exists(path)) {
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) >= netdata::headerBytes) {
         netdata::FileHeader old;
         std::vector<netdata::Sample> samples;
         std::string error = netdata::readFile(path, old, samples);
@@ -247,11 +262,11 @@ int runWorker(const Options& o) {
             return 2;
         }
         if (old.seed != header.seed || old.nodes != header.nodes || old.shard != header.shard ||
-            old.shards != header.shards) {
+            old.shards != header.shards || old.settings != header.settings) {
             std::fprintf(stderr,
-                         "kestrum_datagen: %s was written with seed %" PRIu64 ", %u nodes, shard %u of %u: resume it "
-                         "with the same options, or write elsewhere\n",
-                         path.c_str(), old.seed, old.nodes, old.shard, old.shards);
+                         "kestrum_datagen: %s was written with seed %" PRIu64 ", %u nodes, shard %u of %u, settings "
+                         "%08x (these are %08x): resume it with the same options, or write elsewhere\n",
+                         path.c_str(), old.seed, old.nodes, old.shard, old.shards, old.settings, header.settings);
             return 2;
         }
         keep = static_cast<long long>(samples.size());
@@ -345,6 +360,32 @@ int main(int argc, char** argv) {
     if (error) {
         std::fprintf(stderr, "kestrum_datagen: cannot make %s: %s\n", o.out.c_str(), error.message().c_str());
         return 2;
+    }
+    // Every shard already there must be one of this run's, before any worker starts.
+    {
+        const std::vector<std::string> book = readBook(o.openings);
+        for (const auto& entry : std::filesystem::directory_iterator(o.out)) {
+            const std::string name = entry.path().filename().string();
+            // A shard cut off before its header was written is started afresh.
+            if (name.rfind("shard-", 0) != 0 || entry.path().extension() != ".kdat" ||
+                std::filesystem::file_size(entry.path()) < netdata::headerBytes)
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            uint8_t head[netdata::headerBytes] = {};
+            in.read(reinterpret_cast<char*>(head), sizeof head);
+            netdata::FileHeader h;
+            const std::string bad = netdata::decodeHeader(head, h);
+            if (!bad.empty() || h.seed != o.seed || h.nodes != static_cast<uint32_t>(o.nodes) ||
+                h.shards != static_cast<uint32_t>(o.processes) || h.settings != settingsChecksum(o, book) ||
+                entry.path().filename().string() != std::filesystem::path(shardPath(o, static_cast<int>(h.shard))).filename().string()) {
+                std::fprintf(stderr,
+                             "kestrum_datagen: %s is not a shard of this run (%s): resume it with the same options, "
+                             "or write elsewhere\n",
+                             entry.path().string().c_str(),
+                             !bad.empty() ? bad.c_str() : "another seed, node budget, process count or settings");
+                return 2;
+            }
+        }
     }
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);

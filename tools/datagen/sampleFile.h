@@ -2,7 +2,8 @@
 // search's score and the game's result, in 32 bytes a position.
 //
 // A file is a 32-byte header (magic "KSTDAT01", then the seed, the node budget, the
-// shard and the shard count that wrote it), then records of 32 bytes, little-endian:
+// shard and the shard count that wrote it, and a checksum of the generator's other
+// settings), then records of 32 bytes, little-endian:
 //   uint64 occupied    the occupied squares (A1 = bit 0)
 //   uint8  pieces[16]  a nibble per occupied square from A1 up, low nibble first:
 //                      colour * 8 + piece (board::Pawn..board::King)
@@ -35,6 +36,7 @@ struct FileHeader {
     uint32_t nodes = 0;
     uint32_t shard = 0;
     uint32_t shards = 1;
+    uint32_t settings = 0;  // a checksum of the generator's other settings (0: none given)
 };
 
 struct Sample {
@@ -117,6 +119,7 @@ inline void encodeHeader(const FileHeader& h, uint8_t* out) {
     put(out + 16, h.nodes, 4);
     put(out + 20, h.shard, 4);
     put(out + 24, h.shards, 4);
+    put(out + 28, h.settings, 4);
 }
 
 inline std::string decodeHeader(const uint8_t* in, FileHeader& h) {
@@ -125,6 +128,7 @@ inline std::string decodeHeader(const uint8_t* in, FileHeader& h) {
     h.nodes = static_cast<uint32_t>(get(in + 16, 4));
     h.shard = static_cast<uint32_t>(get(in + 20, 4));
     h.shards = static_cast<uint32_t>(get(in + 24, 4));
+    h.settings = static_cast<uint32_t>(get(in + 28, 4));
     if (h.shards == 0 || h.shard >= h.shards) return "a shard number out of range";
     return {};
 }
