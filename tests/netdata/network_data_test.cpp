@@ -410,6 +410,17 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
     EXPECT_TRUE(std::equal(one.end() - static_cast<long>(netfile::payloadBytes), one.end(),
                            file.end() - static_cast<long>(netfile::payloadBytes)));
 
+    // Started from the file and not trained, the trainer writes its weights back.
+    int status = 1;
+    const std::string again = run(std::string(KESTRUM_TRAINER) + " --data " + sample + " --epochs 0 --init " +
+                                      (dir / "three.knet").string() + " --out " + (dir / "again.knet").string(),
+                                  &status);
+    EXPECT_EQ(status, 0) << again;
+    const std::vector<uint8_t> back = bytesOf(dir / "again.knet");
+    ASSERT_GE(back.size(), netfile::payloadBytes);
+    EXPECT_TRUE(std::equal(back.end() - static_cast<long>(netfile::payloadBytes), back.end(),
+                           file.end() - static_cast<long>(netfile::payloadBytes)));
+
     // A damaged file is refused with the reason.
     std::string parsedHeader;
     netfile::Quantised net;

@@ -2,7 +2,7 @@
 // search's scores and the games' results that tools/datagen wrote.
 //   kestrum_trainer --data FILE_OR_DIR [--data ...] --out NET.knet [--epochs E] [--threads T]
 //                   [--seed S] [--lambda L] [--k K] [--lr R] [--batch B] [--hold-out PERCENT]
-//                   [--limit N]
+//                   [--limit N] [--init NET.knet]
 // The fitted quantity is the expected result: sigmoid(cp / K) for the network's cp
 // against lambda * sigmoid(score / K) + (1 - lambda) * result, by mean squared error,
 // with Adam over mini-batches. K is 400 unless asked (--k 0 fits it, as the K for
@@ -51,6 +51,7 @@ struct Options {
     int batch = 16384;
     int holdOutPercent = 5;
     long long limit = 0;
+    std::string init;  // a network file to start from
 };
 
 uint64_t mix(uint64_t x) {
@@ -382,7 +383,7 @@ void usage(std::FILE* out = stderr) {
     std::fprintf(out,
                  "usage: kestrum_trainer --data FILE_OR_DIR [--data ...] --out NET.knet [--epochs E] [--threads T]\n"
                  "                       [--seed S] [--lambda L] [--k K] [--lr R] [--batch B] [--hold-out PERCENT]\n"
-                 "                       [--limit N]\n"
+                 "                       [--limit N] [--init NET.knet]\n"
                  "       kestrum_trainer --print NET.knet [--fen FEN]...\n");
 }
 
@@ -428,6 +429,7 @@ int main(int argc, char** argv) {
         else if (arg == "--batch") o.batch = static_cast<int>(need(1, 1 << 22));
         else if (arg == "--hold-out") o.holdOutPercent = static_cast<int>(need(0, 50));
         else if (arg == "--limit") o.limit = static_cast<long long>(need(0, 1e15));
+        else if (arg == "--init") o.init = value;
         else {
             usage();
             return 2;
@@ -449,6 +451,22 @@ int main(int argc, char** argv) {
     const double fitted = fitK(d.train), k = o.k > 0 ? o.k : fitted;
     std::printf("K = %.1f (the search's scores fit the results best with %.1f), lambda %.2f\n", k, fitted, o.lambda);
     Trainer trainer(o, k);
+    if (!o.init.empty()) {
+        // From a network's integer weights: --epochs 0 measures it on these games.
+        std::ifstream in(o.init, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string header;
+        netfile::Quantised q;
+        if (const std::string error = netfile::parse(file, header, q); !error.empty()) {
+            std::fprintf(stderr, "kestrum_trainer: %s: %s\n", o.init.c_str(), error.c_str());
+            return 2;
+        }
+        for (size_t i = 0; i < q.ftWeights.size(); ++i) trainer.net.ftW[i] = q.ftWeights[i] / float{netfile::qa};
+        for (size_t i = 0; i < q.ftBias.size(); ++i) trainer.net.ftB[i] = q.ftBias[i] / float{netfile::qa};
+        for (size_t i = 0; i < q.outWeights.size(); ++i) trainer.net.outW[i] = q.outWeights[i] / float{netfile::qb};
+        trainer.net.outB = static_cast<float>(q.outBias / double{netfile::qa * netfile::qb});
+        std::printf("starting from %s\n", o.init.c_str());
+    }
     const double heldBefore = trainer.meanLoss(d.held);
     std::printf("epoch 0: held-out %.6f\n", heldBefore);
     std::fflush(stdout);
