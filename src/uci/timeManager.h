@@ -43,13 +43,11 @@ class SearchTrend {
 public:
     void reset() { *this = SearchTrend{}; }
     // After each completed depth: whether its best move is the last depth's, its
-    // score (centipawns for the side to move; mates are held at a pawn's worth of
-    // tens), and the best move's share of the depth's nodes in permille (-1: unknown).
+    // score (centipawns for the side to move; a mate counts as 1000), and the best
+    // move's share of the depth's nodes in permille (-1: unknown).
     void completed(bool sameBest, int score, int bestMovePermille);
     // The plan's share this move is worth now, in permille of the plan.
     int64_t planPermille() const;
-
-    int stableDepths() const { return stable_; }
 
 private:
     int depths_ = 0;

@@ -90,7 +90,7 @@ function checkAnswer(s, from, at, fen, moves) {
   const line2 = m[2] ? [m[1], m[2]] : [m[1]];
   const bad = K.firstIllegal(fen, moves, line2);
   expect(!bad, `"${line}": ${bad && bad.move} is illegal in ${bad && bad.fen}`);
-  const infos = s.out.lines.slice(from, at).filter((l) => l.startsWith('info depth'));
+  const infos = s.out.lines.slice(from, at).filter((l) => l.startsWith('info depth') && !l.includes(' currmove '));
   expect(infos.length > 0, 'no info line before bestmove');
   const pv = infos.at(-1).split(' pv ')[1];
   expect(pv, `no pv in "${infos.at(-1)}"`);
