@@ -123,7 +123,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (!root) {
         // Draws by the rules, and a line too long to follow.
         if (b.HalfmoveClock >= 100 || insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
-        if (ply >= MaxPly) return evaluation::game::evaluate(b);
+        if (ply >= MaxPly) return evaluate(t, ply);
         // Mate distance: no line from here beats a mate already found nearer the root.
         alpha = std::max(alpha, -MateScore + ply);
         beta = std::min(beta, MateScore - ply - 1);
@@ -150,7 +150,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (inCheck) {
         eval = ss->staticEval = NoScore;
     } else {
-        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
+        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluate(t, ply);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
         if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;
@@ -177,6 +177,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / 200, 3);
             ss->move = board::Move{};
             ss->continuation = &t.continuation[0][0][0];
+            t.accumulators.onNullMove(ply);
             makeNullMove(b);
             const int score = -searchNode(t, -beta, -beta + 1, depth - r, ply + 1, false, !cutNode);
             unmakeNullMove(b);
@@ -261,6 +262,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             }
         }
 
+        t.accumulators.onMove(ply, b, move);
         b.MakeMove(move);
         if (b.IsUnderAttack(b.KingSquare(us), us)) {
             b.UnMakeMove(move);

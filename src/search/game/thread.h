@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "evaluation/network/accumulator.h"
 #include "search/limits.h"
 
 namespace search::game {
@@ -40,6 +41,9 @@ struct RootMove {
     int pvLength = 0;
 };
 
+// The accumulators reach one ply past the deepest node.
+static_assert(evaluation::network::AccumulatorStack::Size > MaxPly + 1);
+
 struct Thread {
     board::Board board;
     int rootPly = 0;  // board.Ply at the root
@@ -66,6 +70,9 @@ struct Thread {
     int pvIndex = 0;  // the MultiPV line being searched
 
     std::atomic<int64_t> nodes{0};  // published for the driver's counts
+
+    // The network's sums along the line (unused with the hand-written evaluation).
+    evaluation::network::AccumulatorStack accumulators;
 
     void clearTables();
 };
