@@ -18,6 +18,7 @@
 #include "board/parsers.h"
 #include "evaluation/game/eval.h"
 #include "evaluation/network/accumulator.h"
+#include "evaluation/network/builtIn.h"
 #include "evaluation/network/current.h"
 #include "evaluation/network/evaluate.h"
 #include "evaluation/network/kernels.h"
@@ -372,6 +373,22 @@ TEST_F(NetworkTest, GameSearchKeepsItsAccumulatorsRightAndItsAnswerDeterministic
     ASSERT_EQ(choose(BuiltInName), "");
     commit();
     std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworkTest, BuiltInNetworkLoadsWhenTheBuildHasOne) {
+    // cmake/EmbedNetwork.cmake wrote builtInNetworkData; a build without a file has none.
+    if (builtInNetworkSize == 0) {
+        EXPECT_EQ(builtIn(), nullptr);
+        EXPECT_EQ(describeChoice(), "the hand-written evaluation (no network is built in)");
+    } else {
+        ASSERT_NE(builtIn(), nullptr) << "the built-in network does not load";
+        EXPECT_EQ(builtIn()->origin, BuiltInName);
+        EXPECT_EQ(headerValue(builtIn()->header, "architecture"), Architecture);
+    }
 }
 
 }  // namespace
