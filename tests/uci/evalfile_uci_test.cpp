@@ -62,6 +62,7 @@ protected:
 };
 
 TEST_F(EvalFileTest, NetworkFilePlaysBadFilesAreRefusedAndTheHandWrittenOneComesBack) {
+    EXPECT_EQ(set("<hand-written>"), Lines{"info string EvalFile: the hand-written evaluation"});
     const std::string handWritten = search();
 
     EXPECT_EQ(set(network_), Lines{"info string EvalFile: the network of " + network_});
@@ -89,7 +90,7 @@ TEST_F(EvalFileTest, NetworkFilePlaysBadFilesAreRefusedAndTheHandWrittenOneComes
 
     EXPECT_EQ(set("<hand-written>"), Lines{"info string EvalFile: the hand-written evaluation"});
     EXPECT_EQ(search(), handWritten);
-    // Without a network built in, the default is the hand-written evaluation too.
+    // The default: the built-in network, or without one the hand-written evaluation.
     EXPECT_EQ(set(network_).size(), 1u);
     const Lines builtIn = set("<built-in>");
     ASSERT_EQ(builtIn.size(), 1u);
