@@ -36,8 +36,9 @@ int64_t avx2Output(const int16_t* us, const int16_t* them, const int16_t* weight
                                    _mm256_madd_epi16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))));
         }
     }
-    alignas(32) int32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
+    // Unaligned: MinGW's g++ does not align the stack to 32 bytes.
+    int32_t lanes[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), sum);
     int64_t total = 0;
     for (int32_t lane : lanes) total += lane;
     return total;
