@@ -172,8 +172,11 @@ TEST_F(NetworkTest, ScalarPathScoresAsTheFormatDefinesAndEveryPathAsTheScalar) {
     // (32 pieces of 900 and a bias of 3000 stay within int16.)
     const nettest::Ranges ranges[] = {{}, {900, -3000, 3000, 127}, {32767, -32768, 32767, 32767}};
     const std::vector<Kernels> paths = availablePaths();
-#if defined(__x86_64__)
-    EXPECT_FALSE(paths.empty()) << "an x86-64 build has at least SSE2";
+    std::string names;
+    for (const Kernels& k : paths) names += std::string(" ") + k.name;
+    std::printf("paths compared with the scalar one:%s\n", names.empty() ? " none" : names.c_str());
+#if defined(__x86_64__) || defined(__aarch64__)
+    EXPECT_FALSE(paths.empty()) << "x86-64 has SSE2 at least, aarch64 NEON";
 #endif
     for (const nettest::Ranges& r : ranges) {
         const auto net = parsed(nettest::networkFile(11, r));
