@@ -2,7 +2,6 @@
 // lines, whole lines from the table, mate distances.
 #include <algorithm>
 
-#include "evaluation/weights.h"
 #include "search/principalVariation.h"
 #include "search/pvSplit.h"
 #include "search/pvSearch.h"
@@ -71,15 +70,6 @@ SearchInfo progress(const board::Board& b, int depth, int64_t startNodes, int64_
 }
 
 }  // namespace
-
-int mateMoves(int16_t score, int rootPly) {
-    const int magnitude = score < 0 ? -score : score;
-    // No static score gets past the clamp; every mate score lies beyond it.
-    if (magnitude <= evaluation::maxStaticScore) return 0;
-    const int plies = MateValue - magnitude - rootPly;
-    if (plies < 0) return 0;
-    return score > 0 ? (plies + 1) / 2 : -(plies / 2);
-}
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "search/bound.h"
 #include "search/game/search.h"
+#include "search/legal.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
-#include "search/transpositionTable.h"
 #include "uci/go.h"
 #include "uci/info.h"
 #include "uci/input.h"
@@ -120,7 +121,7 @@ void reportLine(const search::SearchInfo& given) {
     // A line whose first move draws at once is worth a draw, whatever the search says.
     if (info.pvLength > 0 && listsMove(draws.immediate, info.pv[0])) {
         info.score = 0;
-        info.bound = search::TTExact;
+        info.bound = search::BoundExact;
         info.mateMoves = 0;
     }
     if (!strength.full()) {

@@ -101,7 +101,7 @@ RootMove* findRootMove(Thread& t, board::Move m) {
 void initReductions() {
     for (int d = 0; d <= MaxPly; ++d)
         for (int n = 0; n < 64; ++n)
-            reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
+            reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(reductionBase + std::log(d) * std::log(n) / reductionDivisor);
 }
 
 int lateMoveReduction(int depth, int moveNumber) {
@@ -136,8 +136,8 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const bool hit = probeTable(key, entry);
     const int tableScore = hit ? scoreFromTable(entry.score, ply) : NoScore;
     const uint16_t tableMove = hit ? entry.move : 0;
-    if (!pvNode && hit && entry.depth >= depth && b.HalfmoveClock < 90 &&
-        (entry.bound & (tableScore >= beta ? BoundLower : BoundUpper)) != 0)
+    if (!pvNode && hit && entry.depth >= depth && b.HalfmoveClock < tableCutoffClock &&
+        boundHolds(entry.bound, tableScore >= beta ? BoundLower : BoundUpper))
         return tableScore;
 
     const bool inCheck = b.IsUnderAttack(b.KingSquare(us), us);
@@ -153,7 +153,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluate(t, ply);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
-        if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;
+        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
         const int before = (ss - 2)->staticEval;
         improving = before != NoScore && ss->staticEval > before;
     }
@@ -174,7 +174,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         // pieces (zugzwang), and verified at great depths.
         if (depth >= nullMinDepth && eval >= beta && ss->staticEval >= beta && !(ss - 1)->move.IsEmpty() &&
             ply >= t.nullMinPly && hasNonPawnMaterial(b, us) && beta > -MateBound && !b.stackFull()) {
-            const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / 200, 3);
+            const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / nullEvalDivisor, nullEvalMax);
             ss->move = board::Move{};
             ss->continuation = &t.continuation[0][0][0];
             t.accumulators.onNullMove(ply);
@@ -185,7 +185,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (score >= beta) {
                 const int bounded = score >= MateBound ? beta : score;
                 if (depth < nullVerifyDepth || t.nullMinPly > 0) return bounded;
-                t.nullMinPly = ply + 3 * (depth - r) / 4;
+                t.nullMinPly = ply + nullVerifyShare * (depth - r) / 4;
                 const int verified = searchNode(t, beta - 1, beta, depth - r, ply, false, false);
                 t.nullMinPly = 0;
                 if (verified >= beta) return bounded;
@@ -244,7 +244,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         // Pruning near the horizon, once a move that does not lose is in hand.
         if (!root && bestScore > -MateBound && hasNonPawnMaterial(b, us)) {
             if (quiet && !directCheck) {
-                if (moveCount >= (3 + depth * depth) / (2 - improving)) {
+                if (moveCount >= (lateMoveBase + depth * depth) / (2 - improving)) {
                     skipQuiets = true;
                     picker.skipQuiets();
                     continue;
@@ -263,11 +263,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         }
 
         t.accumulators.onMove(ply, b, move);
-        b.MakeMove(move);
-        if (b.IsUnderAttack(b.KingSquare(us), us)) {
-            b.UnMakeMove(move);
-            continue;
-        }
+        if (!b.MakeLegal(move)) continue;
         ++moveCount;
         prefetchTable(b.Hash);
         ss->move = move;
@@ -281,23 +277,23 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         const board::Color them = us ^ 1;
         const bool givesCheck = b.IsUnderAttack(b.KingSquare(them), them);
         // Check extension, held within twice the iteration's depth.
-        const int extension = givesCheck && ply < 2 * t.rootDepth ? 1 : 0;
+        const int extension = givesCheck && ply < checkExtensionLimit * t.rootDepth ? 1 : 0;
         const int newDepth = depth - 1 + extension;
 
         int score;
         // Late moves first with a reduced zero window.
         if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || scores[k] < goodCaptureScore)) {
             int r = lateMoveReduction(depth, moveCount);
-            if (pvNode) --r;
-            if (cutNode) r += 1;
-            if (!improving) r += 1;
+            if (pvNode) r -= lmrPvNode;
+            if (cutNode) r += lmrCutNode;
+            if (!improving) r += lmrNotImproving;
             if (quiet) {
-                if (scores[k] >= killerScore) r -= 1;
-                else r -= std::clamp(scores[k] / 8192, -2, 2);
+                if (scores[k] >= killerScore) r -= lmrRefutation;
+                else r -= std::clamp(scores[k] / lmrHistoryDivisor, -lmrHistoryMax, lmrHistoryMax);
             } else {
-                r -= 1;
+                r -= lmrCapture;
             }
-            if (givesCheck) r -= 1;
+            if (givesCheck) r -= lmrGivesCheck;
             const int reduced = std::clamp(newDepth - r, 1, newDepth);
             score = -searchNode(t, -alpha - 1, -alpha, reduced, ply + 1, false, true);
             if (score > alpha && reduced < newDepth)

@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "search/game/parameters.h"
+
 namespace search::game {
 
 namespace {
@@ -102,7 +104,7 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
             break;
         }
         // Shallow entries and entries of earlier searches go first.
-        const int value = depthOf(data) - 8 * ageOf(data);
+        const int value = depthOf(data) - replaceAgeWeight * ageOf(data);
         if (value < worst) {
             worst = value;
             target = &s;
@@ -113,7 +115,7 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
     uint16_t packed = packMove(move);
     if (sameKey) {
         // A shallower search of the same position keeps the deeper exact result.
-        if (bound != BoundExact && depth + 3 < depthOf(old) && ageOf(old) == 0) return;
+        if (bound != BoundExact && depth + replaceDepthMargin < depthOf(old) && ageOf(old) == 0) return;
         if (packed == 0) packed = static_cast<uint16_t>(old);
     }
     const uint64_t data = pack(packed, score, eval, std::clamp(depth, 0, 255), bound, generation);

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "evaluation/network/accumulator.h"
+#include "search/bound.h"
 #include "search/limits.h"
 
 namespace search::game {
@@ -36,7 +37,7 @@ struct RootMove {
     int score = -Infinite;
     int previousScore = -Infinite;
     int selDepth = 0;
-    uint8_t bound = 0;
+    uint8_t bound = BoundNone;
     board::Move pv[MaxPly]{};
     int pvLength = 0;
 };
