@@ -107,7 +107,8 @@ check "qemu-aarch64 bench game" "$native_game" "$(game_signature "${arm[@]}")"
 cmake -S . -B build-linux-arm64-tests -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TESTS=ON -DKESTRUM_GTEST_SOURCE=/usr/src/googletest \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-aarch64;-L;/usr/aarch64-linux-gnu" >/dev/null
-cmake --build build-linux-arm64-tests --target kestrum_tests -j"$jobs" >/dev/null
+cmake --build build-linux-arm64-tests --target kestrum_tests -j"$jobs" >"$tmp/arm-tests.log" 2>&1 ||
+    { cat "$tmp/arm-tests.log"; exit 1; }
 if qemu-aarch64 -L /usr/aarch64-linux-gnu build-linux-arm64-tests/tests/kestrum_tests --gtest_filter='NetworkTest.*' \
     >"$tmp/network.log" 2>&1; then
     ok "qemu-aarch64: the network's tests ($(grep -o 'paths compared with the scalar one:.*' "$tmp/network.log"))"

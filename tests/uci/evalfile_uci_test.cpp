@@ -75,6 +75,7 @@ TEST_F(EvalFileTest, NetworkFilePlaysBadFilesAreRefusedAndTheHandWrittenOneComes
         std::string reason;
     } bad[] = {
         {"/nonexistent/kestrum.knet", "cannot open /nonexistent/kestrum.knet"},
+        {"", "no file named: give <built-in>, <hand-written> or a network file's path"},
         {broken_, "checksum"},
         {KESTRUM_TEST_DATA "/perft.epd", "not a Kestrum network file"},
     };

@@ -40,6 +40,8 @@ std::string choose(const std::string& value) {
         chosen = Choice{};
     } else if (value == HandWrittenName) {
         chosen = Choice{nullptr, true};
+    } else if (value.empty()) {
+        return std::string("no file named: give ") + BuiltInName + ", " + HandWrittenName + " or a network file's path";
     } else {
         std::string error;
         std::shared_ptr<const Network> net = loadFile(value, error);
