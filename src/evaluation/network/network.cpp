@@ -80,6 +80,11 @@ std::string parse(const uint8_t* data, size_t size, Network& out) {
 }
 
 std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
+#if defined(__EMSCRIPTEN__)
+    // A page has no files, and the stream library would add a third to the download.
+    error = path + ": the WebAssembly build reads no files";
+    return nullptr;
+#else
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
@@ -98,6 +103,7 @@ std::unique_ptr<Network> loadFile(const std::string& path, std::string& error) {
     }
     network->origin = path;
     return network;
+#endif
 }
 
 }  // namespace evaluation::network
