@@ -1,5 +1,7 @@
 #include "evaluation/network/kernels.h"
 
+#include <initializer_list>
+
 namespace evaluation::network {
 
 namespace {
