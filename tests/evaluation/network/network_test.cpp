@@ -27,6 +27,7 @@
 #include "search/game/search.h"
 #include "search/game/table.h"
 #include "search/search.h"
+#include "search/searchThreads.h"
 #include "search/stop.h"
 
 using namespace evaluation::network;
@@ -367,6 +368,16 @@ TEST_F(NetworkTest, GameSearchKeepsItsAccumulatorsRightAndItsAnswerDeterministic
         const auto first = bestAt(fen, 7);
         EXPECT_EQ(bestAt(fen, 7), first);
     }
+    // Helper threads keep their own lines of sums.
+    ASSERT_GE(search::setSearchThreads(3), 1);
+    for (const auto& [fen, chess960] : positions) {
+        if (chess960) continue;
+        board::Board b = fromFEN(fen);
+        std::vector<std::string> legal;
+        for (board::Move m : legalMoves(b)) legal.push_back(m.MoveToString());
+        EXPECT_NE(std::find(legal.begin(), legal.end(), bestAt(fen, 8).first), legal.end()) << fen;
+    }
+    search::setSearchThreads(1);
     audit().on = false;
     EXPECT_GT(audit().checked.load(), 1000);
     EXPECT_EQ(audit().wrong.load(), 0);
