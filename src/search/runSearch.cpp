@@ -2,6 +2,8 @@
 // lines, whole lines from the table, mate distances.
 #include <algorithm>
 
+#include "search/counterMoves.h"
+#include "search/historyMoves.h"
 #include "search/principalVariation.h"
 #include "search/pvSplit.h"
 #include "search/pvSearch.h"
@@ -22,6 +24,13 @@ board::Move allowedMoves[MaxMultiPV];
 board::Move otherMoves[MaxMultiPV];
 RootLine lines[MaxMultiPV];
 board::Move pvLine[MaxSearchDepth];
+
+// Run on each helper's thread as a shared search starts: its history and counter
+// moves start afresh, as the driver's do after each search.
+void freshOrderingTables() {
+    clearHistoryMoves();
+    clearCounterMoves();
+}
 
 bool listed(const board::Move* moves, int count, board::Move move) {
     for (int i = 0; i < count; ++i)
@@ -166,6 +175,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     const bool split = searchThreads() > 1 && !restricted && want <= 1;
     if (split) {
         startHelpers();
+        resetHelpers(freshOrderingTables);
         shareNodeLimit(limits.nodes);
     }
     splitting = split;

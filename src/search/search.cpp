@@ -135,7 +135,7 @@ void clearSearchTables() {
     restartSearch();
     clearKillerMoves();
     putAwayKillerMoves();  // the next search takes up none
-    clearHelperKillers();
+    resetHelpers(clearKillerMoves);
 }
 
 }  // namespace search

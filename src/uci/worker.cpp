@@ -136,10 +136,10 @@ void reportLine(const search::SearchInfo& given) {
     }
     if (info.multiPV <= reportedLines) {
         // A mate's score stands beyond every static score: the model reads it as sure.
-        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
-                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
-                                                                                  : info.score,
-                                                             boardUCI);
+        const int wdlScore = info.mateMoves > 0   ? evaluation::game::maxStaticScore + 1
+                             : info.mateMoves < 0 ? -evaluation::game::maxStaticScore - 1
+                                                  : info.score;
+        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(wdlScore, boardUCI);
         search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
     }
     manageTime(given);
@@ -241,7 +241,10 @@ void runStandard(const search::SearchLimits& limits) {
         stateChanged.wait(lock, [] { return !holdBestmove; });
     }
     search::WriteLine(formatBestmove(result));
-    search::restartSearch();
+    // Each search resets its own state: the game search keeps its tables from move
+    // to move, and the engine's own search empties its own after each.
+    if (strength.gameSearch) search::clearStopState();
+    else search::restartSearch();
 }
 
 // Runs task on a new worker, or here when no thread is to be had.

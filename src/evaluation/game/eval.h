@@ -9,6 +9,9 @@
 
 namespace evaluation::game {
 
+// Scores past it are left to mates.
+inline constexpr int maxStaticScore = 30000;
+
 int16_t evaluate(const board::Board& b);
 
 // Chances of a win, a draw and a loss in per mille (summing to 1000), from the

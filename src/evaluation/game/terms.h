@@ -3,13 +3,27 @@
 #pragma once
 
 #include "evaluation/game/endgame.h"
+#include "evaluation/game/eval.h"
 #include "evaluation/game/king.h"
 #include "evaluation/game/pawns.h"
 #include "evaluation/game/pieces.h"
 #include "evaluation/game/trace.h"
-#include "evaluation/weights.h"
 
 namespace evaluation::game {
+
+// Each piece type's weight in the phase; a full set of pieces weighs fullPhaseWeight.
+inline constexpr int phaseWeight[7] = {0, 0, 1, 1, 2, 4, 0};
+inline constexpr int fullPhaseWeight = 24;
+
+// The phase: the middlegame's share of the blend, from 0 (kings and pawns alone)
+// to 256 (a full set of pieces, or more by promotion).
+inline int phaseOf(const board::Board& b) {
+    int weight = 0;
+    for (board::Piece p : {board::Knight, board::Bishop, board::Rook, board::Queen})
+        weight += phaseWeight[p] * board::PopCount(b.Bitboards[board::White][p] | b.Bitboards[board::Black][p]);
+    weight = weight > fullPhaseWeight ? fullPhaseWeight : weight;
+    return (weight * 256 + fullPhaseWeight / 2) / fullPhaseWeight;
+}
 
 // From White's side, before the turn's sign.
 template <class T>
@@ -48,9 +62,7 @@ int evaluateWhite(const board::Board& b, T& trace) {
 
     const Score total = s.score[White] - s.score[Black];
     const int mg = mgOf(total), eg = egOf(total);
-    int weight = b.Material.phase;  // the board keeps the same phase weights up to date
-    weight = weight > 24 ? 24 : weight;
-    const int phase = (weight * 256 + 12) / 24;
+    const int phase = phaseOf(b);
     const int scale = endgameScale(b, eg >= 0 ? White : Black);
     if constexpr (T::enabled) {
         trace.phase = phase;
@@ -67,8 +79,8 @@ inline int clockFade(const board::Board& b) { return 200 - (b.HalfmoveClock < 10
 // White's score faded by the clock and held within bounds.
 inline int fadedScore(const board::Board& b, int white) {
     int score = white * clockFade(b) / 200;
-    if (score > maxStaticScore) score = static_cast<int>(maxStaticScore);
-    if (score < -maxStaticScore) score = -static_cast<int>(maxStaticScore);
+    if (score > maxStaticScore) score = maxStaticScore;
+    if (score < -maxStaticScore) score = -maxStaticScore;
     return score;
 }
 

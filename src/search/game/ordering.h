@@ -134,7 +134,8 @@ private:
             return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
                                                  : badCaptureScore - 1000 + seeValue[m.Promotion()];
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
-        const int tail = victimWeight * victim + t_.captureHistory[m.Piece()][m.To()][m.Capture()] / captureHistoryDivisor;
+        const int history = t_.captureHistory[m.Piece()][m.To()][m.Capture()];
+        const int tail = victimWeight * victim + history / captureHistoryDivisor;
         return (seeAtLeast(b_, m, goodCaptureThreshold) ? goodCaptureScore : badCaptureScore) + tail;
     }
 
