@@ -11,8 +11,27 @@ namespace evaluation::network {
 #if defined(__AVX2__)
 namespace {
 
+inline __m256i load256(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void store256(int16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// A move's few rows with the loop over them unrolled: the counts are template arguments.
+template <int Adds, int Subs>
+void avx2UpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds, const int16_t* const* subs) {
+    for (int i = 0; i < Hidden; i += 16) {
+        __m256i v = load256(in + i);
+        if constexpr (Adds > 0) v = _mm256_add_epi16(v, load256(adds[0] + i));
+        if constexpr (Adds > 1) v = _mm256_add_epi16(v, load256(adds[1] + i));
+        if constexpr (Subs > 0) v = _mm256_sub_epi16(v, load256(subs[0] + i));
+        if constexpr (Subs > 1) v = _mm256_sub_epi16(v, load256(subs[1] + i));
+        store256(out + i, v);
+    }
+}
+
 void avx2Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
                 const int16_t* const* subs, int subCount) {
+    if (addCount == 1 && subCount == 1) return avx2UpdateFixed<1, 1>(out, in, adds, subs);
+    if (addCount == 1 && subCount == 2) return avx2UpdateFixed<1, 2>(out, in, adds, subs);
+    if (addCount == 2 && subCount == 2) return avx2UpdateFixed<2, 2>(out, in, adds, subs);
     for (int i = 0; i < Hidden; i += 16) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         for (int k = 0; k < addCount; ++k)

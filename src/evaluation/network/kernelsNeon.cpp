@@ -10,8 +10,24 @@ namespace evaluation::network {
 #if defined(__ARM_NEON) && defined(__aarch64__)
 namespace {
 
+// A move's few rows with the loop over them unrolled: the counts are template arguments.
+template <int Adds, int Subs>
+void neonUpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds, const int16_t* const* subs) {
+    for (int i = 0; i < Hidden; i += 8) {
+        int16x8_t v = vld1q_s16(in + i);
+        if constexpr (Adds > 0) v = vaddq_s16(v, vld1q_s16(adds[0] + i));
+        if constexpr (Adds > 1) v = vaddq_s16(v, vld1q_s16(adds[1] + i));
+        if constexpr (Subs > 0) v = vsubq_s16(v, vld1q_s16(subs[0] + i));
+        if constexpr (Subs > 1) v = vsubq_s16(v, vld1q_s16(subs[1] + i));
+        vst1q_s16(out + i, v);
+    }
+}
+
 void neonUpdate(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
                 const int16_t* const* subs, int subCount) {
+    if (addCount == 1 && subCount == 1) return neonUpdateFixed<1, 1>(out, in, adds, subs);
+    if (addCount == 1 && subCount == 2) return neonUpdateFixed<1, 2>(out, in, adds, subs);
+    if (addCount == 2 && subCount == 2) return neonUpdateFixed<2, 2>(out, in, adds, subs);
     for (int i = 0; i < Hidden; i += 8) {
         int16x8_t v = vld1q_s16(in + i);
         for (int k = 0; k < addCount; ++k) v = vaddq_s16(v, vld1q_s16(adds[k] + i));

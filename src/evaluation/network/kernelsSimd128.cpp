@@ -10,8 +10,24 @@ namespace evaluation::network {
 #if defined(__wasm_simd128__)
 namespace {
 
+// A move's few rows with the loop over them unrolled: the counts are template arguments.
+template <int Adds, int Subs>
+void simd128UpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds, const int16_t* const* subs) {
+    for (int i = 0; i < Hidden; i += 8) {
+        v128_t v = wasm_v128_load(in + i);
+        if constexpr (Adds > 0) v = wasm_i16x8_add(v, wasm_v128_load(adds[0] + i));
+        if constexpr (Adds > 1) v = wasm_i16x8_add(v, wasm_v128_load(adds[1] + i));
+        if constexpr (Subs > 0) v = wasm_i16x8_sub(v, wasm_v128_load(subs[0] + i));
+        if constexpr (Subs > 1) v = wasm_i16x8_sub(v, wasm_v128_load(subs[1] + i));
+        wasm_v128_store(out + i, v);
+    }
+}
+
 void simd128Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
                    const int16_t* const* subs, int subCount) {
+    if (addCount == 1 && subCount == 1) return simd128UpdateFixed<1, 1>(out, in, adds, subs);
+    if (addCount == 1 && subCount == 2) return simd128UpdateFixed<1, 2>(out, in, adds, subs);
+    if (addCount == 2 && subCount == 2) return simd128UpdateFixed<2, 2>(out, in, adds, subs);
     for (int i = 0; i < Hidden; i += 8) {
         v128_t v = wasm_v128_load(in + i);
         for (int k = 0; k < addCount; ++k) v = wasm_i16x8_add(v, wasm_v128_load(adds[k] + i));

@@ -10,8 +10,27 @@ namespace evaluation::network {
 #if defined(__SSE2__)
 namespace {
 
+inline __m128i load128(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store128(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// A move's few rows with the loop over them unrolled: the counts are template arguments.
+template <int Adds, int Subs>
+void sse2UpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds, const int16_t* const* subs) {
+    for (int i = 0; i < Hidden; i += 8) {
+        __m128i v = load128(in + i);
+        if constexpr (Adds > 0) v = _mm_add_epi16(v, load128(adds[0] + i));
+        if constexpr (Adds > 1) v = _mm_add_epi16(v, load128(adds[1] + i));
+        if constexpr (Subs > 0) v = _mm_sub_epi16(v, load128(subs[0] + i));
+        if constexpr (Subs > 1) v = _mm_sub_epi16(v, load128(subs[1] + i));
+        store128(out + i, v);
+    }
+}
+
 void sse2Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
                 const int16_t* const* subs, int subCount) {
+    if (addCount == 1 && subCount == 1) return sse2UpdateFixed<1, 1>(out, in, adds, subs);
+    if (addCount == 1 && subCount == 2) return sse2UpdateFixed<1, 2>(out, in, adds, subs);
+    if (addCount == 2 && subCount == 2) return sse2UpdateFixed<2, 2>(out, in, adds, subs);
     for (int i = 0; i < Hidden; i += 8) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         for (int k = 0; k < addCount; ++k)
