@@ -6,12 +6,38 @@
 
 namespace evaluation::network {
 
+Change changeOfMove(board::Move m, board::Color us) {
+    using namespace board;
+    Change c;
+    const Color them = us ^ 1;
+    const Square from = m.From(), to = m.To();
+    const auto add = [&c](uint16_t ps) { c.add[c.addCount++] = ps; };
+    const auto sub = [&c](uint16_t ps) { c.sub[c.subCount++] = ps; };
+    switch (m.Flag()) {
+        case EnpassantCapture:
+            sub(pieceSquare(us, Pawn, from));
+            add(pieceSquare(us, Pawn, to));
+            sub(pieceSquare(them, Pawn, static_cast<Square>(us == White ? to - 8 : to + 8)));
+            return c;
+        case Promotion:
+        case CapturePromotion:
+            sub(pieceSquare(us, Pawn, from));
+            add(pieceSquare(us, m.Promotion(), to));
+            if (m.Capture() != None) sub(pieceSquare(them, m.Capture(), to));
+            return c;
+        default:
+            sub(pieceSquare(us, m.Piece(), from));
+            add(pieceSquare(us, m.Piece(), to));
+            if (m.Capture() != None) sub(pieceSquare(them, m.Capture(), to));
+            return c;
+    }
+}
+
 Change changeOf(const board::Board& b, board::Move m) {
     using namespace board;
     Change c;
-    const Color us = b.WhiteToMove, them = us ^ 1;
+    const Color us = b.WhiteToMove;
     const Square from = m.From(), to = m.To();
-    const Piece p = m.Piece();
     const auto add = [&c](uint16_t ps) { c.add[c.addCount++] = ps; };
     const auto sub = [&c](uint16_t ps) { c.sub[c.subCount++] = ps; };
     switch (m.Flag()) {
@@ -29,22 +55,8 @@ Change changeOf(const board::Board& b, board::Move m) {
             if (rookFrom != rookTo) sub(pieceSquare(us, Rook, rookFrom)), add(pieceSquare(us, Rook, rookTo));
             return c;
         }
-        case EnpassantCapture:
-            sub(pieceSquare(us, Pawn, from));
-            add(pieceSquare(us, Pawn, to));
-            sub(pieceSquare(them, Pawn, static_cast<Square>(us == White ? to - 8 : to + 8)));
-            return c;
-        case Promotion:
-        case CapturePromotion:
-            sub(pieceSquare(us, Pawn, from));
-            add(pieceSquare(us, m.Promotion(), to));
-            if (m.Capture() != None) sub(pieceSquare(them, m.Capture(), to));
-            return c;
         default:
-            sub(pieceSquare(us, p, from));
-            add(pieceSquare(us, p, to));
-            if (m.Capture() != None) sub(pieceSquare(them, m.Capture(), to));
-            return c;
+            return changeOfMove(m, us);
     }
 }
 
@@ -101,7 +113,10 @@ const Accumulator& AccumulatorStack::at(int ply, const board::Board& b) {
     if (!ready_[from]) {
         refresh(*net_, b, acc_[ply]);
     } else {
-        for (int i = from + 1; i <= ply; ++i) apply(*net_, acc_[i - 1], change_[i], acc_[i]);
+        for (int i = from + 1; i <= ply; ++i) {
+            if (change_[i].addCount == Pending) change_[i] = changeOfMove(moves_[i], movers_[i]);
+            apply(*net_, acc_[i - 1], change_[i], acc_[i]);
+        }
     }
     ready_[ply] = true;
     if (audit().on.load(std::memory_order_relaxed)) {

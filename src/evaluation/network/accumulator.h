@@ -29,11 +29,13 @@ inline constexpr int featureOf(int perspective, uint16_t ps) {
 struct Change {
     uint8_t addCount = 0, subCount = 0;
     bool refresh = false;  // cannot be told from the move: recompute from the board
-    uint16_t add[2], sub[2];
+    uint16_t add[2]{}, sub[2]{};
 };
 
 // The change of move m, made from b (before the move).
 Change changeOf(const board::Board& b, board::Move m);
+// The same for any move but castling, from the move and its side alone.
+Change changeOfMove(board::Move m, board::Color us);
 
 // The sums from scratch.
 void refresh(const Network& net, const board::Board& b, Accumulator& acc, const Kernels& k = bestKernels());
@@ -65,10 +67,19 @@ public:
     }
     const Network* network() const { return net_; }
 
-    // Before move is made from b at ply.
+    // Before move is made from b at ply. Most moves made are never evaluated: their
+    // change is worked out when it is needed, castling's (which needs the board) now.
     void onMove(int ply, const board::Board& b, board::Move move) {
         if (!net_) return;
-        change_[ply + 1] = changeOf(b, move);
+        const board::MoveFlag f = move.Flag();
+        if (f == board::KingCastle || f == board::QueenCastle) {
+            change_[ply + 1] = changeOf(b, move);
+        } else {
+            change_[ply + 1].addCount = Pending;
+            change_[ply + 1].refresh = false;
+            moves_[ply + 1] = move;
+            movers_[ply + 1] = b.WhiteToMove;
+        }
         ready_[ply + 1] = false;
     }
     void onNullMove(int ply) {
@@ -81,9 +92,13 @@ public:
     const Accumulator& at(int ply, const board::Board& b);
 
 private:
+    static constexpr uint8_t Pending = 255;  // addCount of a change not worked out yet
+
     const Network* net_ = nullptr;
     Accumulator acc_[Size];
     Change change_[Size];
+    board::Move moves_[Size];
+    board::Color movers_[Size];
     bool ready_[Size]{};
 };
 
