@@ -1,8 +1,11 @@
 // Micro-benchmarks of the hot operations: generation, make/unmake, the attack
 // test, evaluation (of a position, and of its children from its cached attack walks),
-// the game search's evaluation and exchange evaluation, over a few middlegame positions.
+// the game search's evaluation (hand-written and network) and exchange evaluation, over a few
+// middlegame positions.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "board/board.h"
@@ -11,6 +14,8 @@
 #include "board/perft.h"
 #include "evaluation/evaluate.h"
 #include "evaluation/game/eval.h"
+#include "evaluation/network/accumulator.h"
+#include "evaluation/network/evaluate.h"
 #include "search/see.h"
 
 namespace {
@@ -134,6 +139,54 @@ void GameEvaluateChildren(benchmark::State& state) {
     state.SetItemsProcessed(evaluations);
 }
 BENCHMARK(GameEvaluateChildren);
+
+// A network of random weights of a trained one's sizes: the speed does not depend on them.
+const evaluation::network::Network& randomNetwork() {
+    static const std::unique_ptr<evaluation::network::Network> net = [] {
+        auto n = std::make_unique<evaluation::network::Network>();
+        std::mt19937 rng(1);
+        std::uniform_int_distribution<int> small(-40, 40), out(-127, 127);
+        for (int16_t& w : n->ftWeights) w = static_cast<int16_t>(small(rng));
+        for (int16_t& w : n->ftBias) w = static_cast<int16_t>(small(rng) + 40);
+        for (int16_t& w : n->outWeights) w = static_cast<int16_t>(out(rng));
+        return n;
+    }();
+    return *net;
+}
+
+// The game search's way: the move's change recorded, the child's sums from the
+// parent's, the rules and the output.
+void NetworkEvaluateChildren(benchmark::State& state) {
+    auto boards = positions();
+    auto stack = std::make_unique<evaluation::network::AccumulatorStack>();
+    std::vector<board::MoveList> moves(boards.size());
+    for (size_t i = 0; i < boards.size(); ++i) boards[i].GeneratePseudoMoves(moves[i]);
+    int64_t evaluations = 0;
+    for (auto _ : state)
+        for (size_t i = 0; i < boards.size(); ++i) {
+            stack->reset(&randomNetwork(), boards[i]);
+            for (int k = 0; k < moves[i].Index; ++k) {
+                stack->onMove(0, boards[i], moves[i].List[k]);
+                boards[i].MakeMove<false>(moves[i].List[k]);
+                benchmark::DoNotOptimize(evaluation::network::evaluate(*stack, 1, boards[i]));
+                boards[i].UnMakeMove(moves[i].List[k]);
+                ++evaluations;
+            }
+        }
+    state.SetItemsProcessed(evaluations);
+}
+BENCHMARK(NetworkEvaluateChildren);
+
+void NetworkRefresh(benchmark::State& state) {
+    auto boards = positions();
+    evaluation::network::Accumulator acc;
+    for (auto _ : state)
+        for (auto& b : boards) {
+            evaluation::network::refresh(randomNetwork(), b, acc);
+            benchmark::DoNotOptimize(acc.v[0][0]);
+        }
+}
+BENCHMARK(NetworkRefresh);
 
 void ExchangeEvaluation(benchmark::State& state) {
     auto boards = positions();

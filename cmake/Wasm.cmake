@@ -66,3 +66,7 @@ file(GLOB KESTRUM_WASM_COLD_SOURCES ${PROJECT_SOURCE_DIR}/src/uci/*.cpp)
 list(APPEND KESTRUM_WASM_COLD_SOURCES ${PROJECT_SOURCE_DIR}/src/board/parsers.cpp
      ${PROJECT_SOURCE_DIR}/src/search/bench.cpp ${PROJECT_SOURCE_DIR}/src/main.cpp)
 set_source_files_properties(${KESTRUM_WASM_COLD_SOURCES} PROPERTIES COMPILE_OPTIONS -Oz)
+
+# The network's SIMD128 path: WebAssembly's vector instructions, in every current browser.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/evaluation/network/kernelsSimd128.cpp PROPERTIES
+                            COMPILE_OPTIONS -msimd128 SKIP_UNITY_BUILD_INCLUSION ON)

@@ -108,6 +108,13 @@ cmake --preset wasm >/dev/null
 cmake --build --preset wasm
 (cd npm && npm test)
 wasm=npm/bin/kestrum.js
+# The game search's count in WebAssembly as in the native build: the same scores,
+# from the network's SIMD128 path where one is built in.
+count() { "$@" bench game | sed -n 's/^Nodes searched *: *//p'; }
+native_game=$(count build/kestrum)
+wasm_game=$(count node "$wasm")
+echo "bench game: native $native_game, WebAssembly $wasm_game"
+[ "$native_game" = "$wasm_game" ]
 node tests/e2e/uci-session.js -- node "$wasm" --standard-uci
 node tests/e2e/referee.js --engine "$wasm" --games "${GAMES_WASM:-16}" --tc 1000+50 --max-plies 100 --seed 7 \
     --concurrency 2

@@ -2,8 +2,8 @@
 # Builds the engine for its other targets and runs each the way it is used:
 #   windows-x64 (MinGW-w64) under Wine: perft counts, the bench signature, a
 #     standard-UCI session with CRLF line ends, and games through the referee;
-#   linux-arm64 (portable attack lookups) under qemu-aarch64: perft counts and the
-#     bench signature;
+#   linux-arm64 (portable attack lookups) under qemu-aarch64: perft counts, the
+#     bench signatures, and the network's tests (its NEON path against the scalar one);
 #   clang with libc++ (the nearest to Apple's toolchain): the tests but the deep perft;
 #   x86-64 CPUs without BMI2, emulated by qemu-x86_64: the fast build says which build
 #     to use and exits 1, and that portable build runs there.
@@ -30,6 +30,9 @@ trap cleanup EXIT
 
 # Output of the Windows build ends its lines in CR LF.
 signature() { "$@" bench 2>/dev/null | tr -d '\r' | sed -n 's/^Nodes searched *: *//p'; }
+# The game search's, with the network built in when there is one: the same count
+# means the same scores from the target's path of the network.
+game_signature() { "$@" bench game 2>/dev/null | tr -d '\r' | sed -n 's/^Nodes searched *: *//p'; }
 
 # Known counts from the perft suite: line of tests/data/perft.epd and depth.
 perft_cases=("1 4" "2 3" "3 4" "4 3" "6 3")
@@ -52,6 +55,8 @@ step "Native Release engine: the bench signature to match"
 cmake --build build --target kestrum -j"$jobs" >/dev/null
 native=$(signature build/kestrum)
 echo "native bench signature: $native"
+native_game=$(game_signature build/kestrum)
+echo "native bench game signature: $native_game"
 
 step "Windows x86-64: cmake --preset windows-x64, run under Wine"
 cmake --preset windows-x64 >/dev/null
@@ -68,6 +73,7 @@ chmod +x "$tmp/kestrum-wine"
 check "wine kestrum.exe --version" "Kestrum" "$("$tmp/kestrum-wine" --version | tr -d '\r' | cut -d' ' -f1)"
 check_perft "wine" "$tmp/kestrum-wine"
 check "wine kestrum.exe bench" "$native" "$(signature "$tmp/kestrum-wine")"
+check "wine kestrum.exe bench game" "$native_game" "$(game_signature "$tmp/kestrum-wine")"
 (cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; }) >/dev/null
 if node tests/e2e/uci-session.js --crlf -- "$tmp/kestrum-wine" --standard-uci; then
     ok "wine: standard-UCI session"
@@ -95,6 +101,21 @@ cmake --build --preset linux-arm64 -j"$jobs" >/dev/null
 arm=(qemu-aarch64 -L /usr/aarch64-linux-gnu build-linux-arm64/kestrum)
 check_perft "qemu-aarch64" "${arm[@]}"
 check "qemu-aarch64 bench" "$native" "$(signature "${arm[@]}")"
+check "qemu-aarch64 bench game" "$native_game" "$(game_signature "${arm[@]}")"
+# The network's NEON path against its scalar one, and the accumulators, in the
+# aarch64 build of the tests (GoogleTest built from its sources for the target).
+cmake -S . -B build-linux-arm64-tests -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TESTS=ON -DKESTRUM_GTEST_SOURCE=/usr/src/googletest \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-aarch64;-L;/usr/aarch64-linux-gnu" >/dev/null
+cmake --build build-linux-arm64-tests --target kestrum_tests -j"$jobs" >"$tmp/arm-tests.log" 2>&1 ||
+    { cat "$tmp/arm-tests.log"; exit 1; }
+if qemu-aarch64 -L /usr/aarch64-linux-gnu build-linux-arm64-tests/tests/kestrum_tests --gtest_filter='NetworkTest.*' \
+    >"$tmp/network.log" 2>&1; then
+    ok "qemu-aarch64: the network's tests ($(grep -o 'paths compared with the scalar one:.*' "$tmp/network.log"))"
+else
+    cat "$tmp/network.log"
+    not_ok "qemu-aarch64: the network's tests"
+fi
 
 step "clang with libc++: the tests but the deep perft"
 # Debian's GoogleTest is built against libstdc++: its sources are built here.
@@ -124,6 +145,9 @@ echo "  $(qemu-x86_64 -cpu Nehalem build/kestrum bench 2>&1 | grep -v '^qemu')"
 cmake -S . -B build-portable-x86-64 -DKESTRUM_PORTABLE=ON -DKESTRUM_PGO=OFF -DKESTRUM_TESTS=OFF >/dev/null
 cmake --build build-portable-x86-64 --target kestrum -j"$jobs" >/dev/null
 check_perft "portable build on Nehalem" qemu-x86_64 -cpu Nehalem build-portable-x86-64/kestrum
+# The network's SSE2 path, where the built-in network is.
+check "portable build on Nehalem bench game" "$native_game" \
+    "$(game_signature qemu-x86_64 -cpu Nehalem build-portable-x86-64/kestrum)"
 
 step "Cross targets"
 echo "$passed passed, $failed failed"

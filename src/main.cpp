@@ -49,8 +49,9 @@ void printHelp() {
         "                          count the leaves of the legal move tree (start position by default;\n"
         "                          Chess960 castling fields in Shredder-FEN or X-FEN are read too)\n"
         "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
-        "  kestrum bench game [DEPTH]\n"
-        "                          the same with the game search, which the standard dialect plays with\n"
+        "  kestrum bench game [DEPTH [EVALFILE]]\n"
+        "                          the same with the game search, which the standard dialect plays with;\n"
+        "                          EVALFILE as the option EvalFile takes it\n"
         "  kestrum analyse [OPTIONS] [FILE]\n"
         "                          review every game of a PGN collection with the game search, a game on each\n"
         "                          core, written as annotated PGN ([%%eval] comments, ?! ? ?? and the better\n"
@@ -74,6 +75,9 @@ void printHelp() {
         "  UCI_Elo                 800..2300, on the scale of Stockfish's UCI_Elo; 2300 is full strength\n"
         "  UCI_Chess960            true: Chess960 (FEN castling fields in Shredder-FEN or X-FEN, castling\n"
         "                          written as the king taking its own rook, e1h1)\n"
+        "  EvalFile                <built-in> (default): the network built into the program, or the\n"
+        "                          hand-written evaluation when it has none; <hand-written>: that one;\n"
+        "                          else the path of a network file to play with\n"
         "  UCI_ShowWDL             true: info lines carry \"wdl W D L\", the chances of a win, a draw and a\n"
         "                          loss in per mille for the side to move, from a model of score and material\n");
 }

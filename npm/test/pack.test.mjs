@@ -90,13 +90,19 @@ test('npm pack, installed into a new project, works from ESM, CommonJS and the c
 
 // What a page downloads, served as the package ships it: the wasm, the worker's
 // glue and the API modules, compressed as a server would; or kestrum/inline with
-// the engine's module.
-test('a page loads at most 150 KB of it, gzipped', (t) => {
+// the engine's module. A network built into the engine (src/evaluation/network/kestrum.knet)
+// comes on top of the 160 KB, as much as it takes compressed on its own (and 2 KB for its
+// neighbours in the wasm), and the whole stays within 500 KB.
+test('a page loads at most 160 KB of it, gzipped, and the built-in network', (t) => {
+  const networkFile = path.join(packageDir, '..', 'src', 'evaluation', 'network', 'kestrum.knet');
+  const network = existsSync(networkFile) ? gzipSync(readFileSync(networkFile), { level: 9 }).length + 2000 : 0;
   for (const files of [['kestrum.wasm', 'kestrum-worker.js', 'browser.mjs', 'web.mjs', 'engine.mjs'], ['inline.mjs', 'web.mjs', 'engine.mjs']]) {
     const sizes = files.map((file) => gzipSync(readFileSync(path.join(packageDir, 'dist', file)), { level: 9 }).length);
     const total = sizes.reduce((a, b) => a + b, 0);
-    t.diagnostic(files.map((file, i) => `${file} ${(sizes[i] / 1000).toFixed(1)} KB`).join(', ') + `; ${(total / 1000).toFixed(1)} KB in all`);
-    assert.ok(total <= 150000, `${files[0]}: ${total} bytes gzipped`);
+    t.diagnostic(files.map((file, i) => `${file} ${(sizes[i] / 1000).toFixed(1)} KB`).join(', ') + `; ${(total / 1000).toFixed(1)} KB in all` +
+      (network ? `, of which the network about ${(network / 1000).toFixed(1)} KB` : ''));
+    assert.ok(total <= 160000 + network, `${files[0]}: ${total} bytes gzipped`);
+    assert.ok(total <= 500000, `${files[0]}: ${total} bytes gzipped`);
   }
 });
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "evaluation/network/current.h"
 #include "platform/platform.h"
 #include "search/limits.h"
 #include "search/searchThreads.h"
@@ -63,7 +64,10 @@ int64_t maxThreads() { return platform::canStartThreads() ? search::MaxSearchThr
 
 const EngineOptions& engineOptions() { return options; }
 
-void resetOptions() { options = EngineOptions{}; }
+void resetOptions() {
+    options = EngineOptions{};
+    evaluation::network::choose(evaluation::network::BuiltInName);
+}
 
 void acknowledgeClearHash() { options.clearHash = false; }
 
@@ -82,6 +86,7 @@ std::vector<std::string> optionLines() {
             std::to_string(minStrengthElo) + " max " + std::to_string(fullStrengthElo),
         "option name UCI_Chess960 type check default false",
         "option name UCI_ShowWDL type check default false",
+        std::string("option name EvalFile type string default ") + evaluation::network::BuiltInName,
     };
 }
 
@@ -115,6 +120,11 @@ void setOption(const std::vector<std::string>& tokens) {
         if (const auto set = spinValue("Threads", value, 1, maxThreads())) options.threads = static_cast<int>(*set);
     } else if (key == "hash") {
         if (const auto set = spinValue("Hash", value, 1, search::game::maxHashMB)) options.hashMB = static_cast<int>(*set);
+    } else if (key == "evalfile") {
+        // Loaded here, so that a bad file is reported at once; in use from the next "go".
+        const std::string error = evaluation::network::choose(value);
+        if (error.empty()) reportMessage("EvalFile: " + evaluation::network::describeChoice());
+        else reportMessage("EvalFile: " + error + "; keeping " + evaluation::network::describeChoice());
     } else if (key == "clear hash") {
         options.clearHash = true;
     } else if (key == "move overhead") {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "evaluation/network/current.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
 #include "search/output.h"
@@ -53,6 +54,8 @@ void applyHash() {
     if (engineOptions().hashMB != search::game::hashSizeMB()) search::game::setHashSize(engineOptions().hashMB);
     else if (engineOptions().clearHash) search::game::clearTable();
     acknowledgeClearHash();
+    // The table's static scores are the last evaluation's.
+    if (evaluation::network::commit()) search::game::clearTable();
 }
 
 void applyHashBetweenSearches() {

@@ -16,7 +16,7 @@ function(engine_lines text out)
 endfunction()
 
 # model, then what it lacks (as the engine lists it)
-foreach(case "Nehalem|BMI1, BMI2, LZCNT" "core2duo|POPCNT, BMI1, BMI2, LZCNT")
+foreach(case "Nehalem|BMI1, BMI2, LZCNT, AVX2" "core2duo|POPCNT, BMI1, BMI2, LZCNT, AVX2")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 model)
   list(GET case 1 missing)

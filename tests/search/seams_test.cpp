@@ -24,7 +24,7 @@ static_assert(evaluation::game::maxStaticScore <= search::MateThreshold);
 enum class Side { Shared, Engine, Game };
 
 // What both searches use; every other file of src/search outside game/ is the
-// engine's own, and every file of src/evaluation outside game/ its evaluation.
+// engine's own, and every file of src/evaluation outside game/ and network/ its evaluation.
 const std::set<std::string> sharedFiles = {
     "search/benchPositions.h", "search/bound.h",  "search/legal.h",         "search/limits.h",
     "search/mate.h",           "search/output.h", "search/output.cpp",      "search/result.h",
@@ -33,7 +33,10 @@ const std::set<std::string> sharedFiles = {
 
 Side sideOf(const std::string& file) {
     if (sharedFiles.count(file) > 0) return Side::Shared;
-    if (file.rfind("search/game/", 0) == 0 || file.rfind("evaluation/game/", 0) == 0) return Side::Game;
+    // The network is the game search's evaluation too.
+    if (file.rfind("search/game/", 0) == 0 || file.rfind("evaluation/game/", 0) == 0 ||
+        file.rfind("evaluation/network/", 0) == 0)
+        return Side::Game;
     return Side::Engine;
 }
 
@@ -123,6 +126,11 @@ TEST(Seams, FindsEveryCrossing) {
         {"each search with its own evaluation",
          {{"search/game/node.cpp", {"evaluation/game/eval.h"}}, {"search/quiesce.cpp", {"evaluation/evaluate.h"}}},
          false},
+        {"the game search with the network, the network with the game evaluation's rules",
+         {{"search/game/thread.h", {"evaluation/network/accumulator.h"}},
+          {"evaluation/network/evaluate.cpp", {"evaluation/game/terms.h"}}},
+         false},
+        {"the engine's search includes the network", {{"search/quiesce.cpp", {"evaluation/network/evaluate.h"}}}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(firstCrossing(c.includes) != "", c.crossing) << c.name;
 }

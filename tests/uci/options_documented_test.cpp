@@ -83,7 +83,7 @@ std::vector<Option> standardOptions() {
 
     // The types the documentation below knows how to write; any other fails here.
     const std::regex format(
-        R"(option name (.+?) type (check|spin|button)(?: default (\S+))?(?: min (-?\d+) max (-?\d+))?)");
+        R"(option name (.+?) type (check|spin|button|string)(?: default (\S+))?(?: min (-?\d+) max (-?\d+))?)");
     std::vector<Option> options;
     for (const std::string& line : answer) {
         if (line.rfind("option ", 0) != 0) continue;
@@ -94,8 +94,9 @@ std::vector<Option> standardOptions() {
         }
         Option option{line, m[1], m[2], m[3], m[4], m[5]};
         const bool wellFormed = option.type == "spin"     ? !option.defaultValue.empty() && !option.min.empty()
-                                : option.type == "check"  ? !option.defaultValue.empty() && option.min.empty()
-                                                          : option.defaultValue.empty() && option.min.empty();
+                                : option.type == "check" || option.type == "string"
+                                    ? !option.defaultValue.empty() && option.min.empty()
+                                    : option.defaultValue.empty() && option.min.empty();
         EXPECT_TRUE(wellFormed) << "not a well-formed " << option.type << " option: " << line;
         options.push_back(option);
     }
@@ -126,8 +127,8 @@ TEST(OptionsDocumented, ManualPageReadmeAndHelpDescribeEveryOptionOfTheUciAnswer
             const std::regex entry(literal(".B " + roff(o.name) + " \\fR(spin, " + roff(o.min) + " to " + roff(o.max)) +
                                    "( [A-Za-z]+)?" + literal(", default " + roff(o.defaultValue) + ")") + "\n");
             EXPECT_TRUE(std::regex_search(manual, entry)) << "doc/kestrum.6.in lacks its entry";
-        } else if (o.type == "check") {
-            EXPECT_TRUE(hasLine(manual, ".B " + roff(o.name) + " \\fR(check, default " + o.defaultValue + ")"))
+        } else if (o.type == "check" || o.type == "string") {
+            EXPECT_TRUE(hasLine(manual, ".B " + roff(o.name) + " \\fR(" + o.type + ", default " + o.defaultValue + ")"))
                 << "doc/kestrum.6.in lacks its entry";
         } else {
             EXPECT_TRUE(hasLine(manual, ".B " + roff(o.name) + " \\fR(button)")) << "doc/kestrum.6.in lacks its entry";
@@ -135,7 +136,9 @@ TEST(OptionsDocumented, ManualPageReadmeAndHelpDescribeEveryOptionOfTheUciAnswer
 
         // The README's table: "| `Name` | spin MIN..MAX | D | ...".
         const std::string kind = o.type == "spin" ? "spin " + o.min + ".." + o.max : o.type;
-        const std::string row = "| `" + o.name + "` | " + kind + " | " + o.defaultValue + (o.defaultValue.empty() ? "| " : " | ");
+        // A string's default is quoted as code: "<built-in>" would read as markup.
+        const std::string shown = o.type == "string" ? "`" + o.defaultValue + "`" : o.defaultValue;
+        const std::string row = "| `" + o.name + "` | " + kind + " | " + shown + (shown.empty() ? "| " : " | ");
         const std::optional<std::string> readmeRow = lineStartingWith(readme, row);
         EXPECT_TRUE(readmeRow && readmeRow->size() > row.size() + 2) << "README.md's option table lacks the row " << row;
 

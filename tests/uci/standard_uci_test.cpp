@@ -195,7 +195,8 @@ TEST_F(UciStandard, CommandTable) {
                                   "option name UCI_LimitStrength type check default false",
                                   "option name UCI_Elo type spin default 2300 min 800 max 2300",
                                   "option name UCI_Chess960 type check default false",
-                                  "option name UCI_ShowWDL type check default false", "uciok"};
+                                  "option name UCI_ShowWDL type check default false",
+                                  "option name EvalFile type string default <built-in>", "uciok"};
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
         {"uci with CRLF", "uci\r", identification},
@@ -701,8 +702,8 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    ASSERT_GE(lines.size(), 14u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 14),
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 15),
               (Lines{"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
                      "option name MultiPV type spin default 1 min 1 max 256",
                      "option name Threads type spin default 1 min 1 max 256",
@@ -711,8 +712,9 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
                      "option name UCI_LimitStrength type check default false",
                      "option name UCI_Elo type spin default 2300 min 800 max 2300",
                      "option name UCI_Chess960 type check default false",
-                     "option name UCI_ShowWDL type check default false", "uciok", "readyok"}));
-    for (size_t i = 14; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
+                     "option name UCI_ShowWDL type check default false",
+                     "option name EvalFile type string default <built-in>", "uciok", "readyok"}));
+    for (size_t i = 15; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
 }
 
 // The weakest level through the real binary: the answer is one of the last depth's

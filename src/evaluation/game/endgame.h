@@ -68,6 +68,25 @@ inline bool canMateBareKing(const board::Board& b, Color c) {
     return (own[board::Bishop] & darkSquares) && (own[board::Bishop] & ~darkSquares);
 }
 
+// The positions the rules score before any weight, from White's view: material
+// that cannot mate (a draw), and a bare king against mating material. False for
+// the rest. Every evaluation of the game search puts these in front.
+inline bool ruledScore(const board::Board& b, int& white) {
+    if (cannotMate(b)) {
+        white = 0;
+        return true;
+    }
+    for (Color c : {board::White, board::Black}) {
+        const Color them = c ^ 1;
+        if ((b.GetAll(them) & ~b.Bitboards[them][board::King]) == 0 && canMateBareKing(b, c)) {
+            const int score = mateDrive(b, c);
+            white = c == board::White ? score : -score;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A rook pawn (or several on one rook file) with a bishop of the wrong colour, or
 // none, against a bare king that holds the promotion corner: a draw.
 inline bool wrongRookPawn(const board::Board& b, Color strong) {

@@ -30,17 +30,9 @@ template <class T>
 int evaluateWhite(const board::Board& b, T& trace) {
     using board::Black;
     using board::White;
-    if (cannotMate(b)) {
+    if (int ruled = 0; ruledScore(b, ruled)) {
         if constexpr (T::enabled) trace.special = true;
-        return 0;
-    }
-    for (Color c : {White, Black}) {
-        const Color them = c ^ 1;
-        if ((b.GetAll(them) & ~b.Bitboards[them][board::King]) == 0 && canMateBareKing(b, c)) {
-            if constexpr (T::enabled) trace.special = true;
-            const int score = mateDrive(b, c);
-            return c == White ? score : -score;
-        }
+        return ruled;
     }
 
     State<T> s(b, trace);
@@ -84,15 +76,26 @@ int evaluateWhite(const board::Board& b, T& trace) {
 // The score fades as the halfmove clock nears the fifty-move rule: progress pays.
 inline int clockFade(const board::Board& b) { return 200 - (b.HalfmoveClock < 100 ? b.HalfmoveClock : 100); }
 
-template <class T>
-int16_t evaluate(const board::Board& b, T& trace) {
-    const int fade = clockFade(b);
-    if constexpr (T::enabled) trace.fade = fade;
-    int score = evaluateWhite(b, trace) * fade / 200;
+// White's score faded by the clock and held within bounds.
+inline int fadedScore(const board::Board& b, int white) {
+    int score = white * clockFade(b) / 200;
     if (score > maxStaticScore) score = maxStaticScore;
     if (score < -maxStaticScore) score = -maxStaticScore;
-    if constexpr (T::enabled) trace.score = score;
+    return score;
+}
+
+// The evaluation's result from White's score: faded, bounded, from the side to move's view.
+inline int16_t finalScore(const board::Board& b, int white) {
+    const int score = fadedScore(b, white);
     return static_cast<int16_t>(b.WhiteToMove == board::White ? score : -score);
+}
+
+template <class T>
+int16_t evaluate(const board::Board& b, T& trace) {
+    if constexpr (T::enabled) trace.fade = clockFade(b);
+    const int white = evaluateWhite(b, trace);
+    if constexpr (T::enabled) trace.score = fadedScore(b, white);
+    return finalScore(b, white);
 }
 
 }  // namespace evaluation::game

@@ -1,12 +1,14 @@
-// "kestrum bench game [DEPTH]": the bench's positions searched by the game search,
+// "kestrum bench game [DEPTH [EVALFILE]]": the bench's positions searched by the game search,
 // one thread, a fresh table of the default size each; the node count is its signature.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "board/board.h"
 #include "board/zobrist.h"
+#include "evaluation/network/current.h"
 #include "search/benchPositions.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
@@ -23,15 +25,24 @@ constexpr int benchDepth = 13;
 
 int RunBenchCommand(int argc, char** argv) {
     int depth = benchDepth;
-    if (argc > 4 || argc < 3) return 2;
-    if (argc == 4) {
+    if (argc > 5 || argc < 3) return 2;
+    if (argc >= 4) {
         char* end = nullptr;
         const long value = std::strtol(argv[3], &end, 10);
         if (end == argv[3] || *end != '\0' || value < 1 || value > MaxPly - 8) {
-            std::fprintf(stderr, "usage: kestrum bench game [DEPTH], DEPTH from 1 to %d\n", MaxPly - 8);
+            std::fprintf(stderr, "usage: kestrum bench game [DEPTH [EVALFILE]], DEPTH from 1 to %d\n", MaxPly - 8);
             return 2;
         }
         depth = static_cast<int>(value);
+    }
+    if (argc == 5) {
+        // The evaluation to search with, as EvalFile takes it.
+        const std::string error = evaluation::network::choose(argv[4]);
+        if (!error.empty()) {
+            std::fprintf(stderr, "kestrum: %s\n", error.c_str());
+            return 2;
+        }
+        evaluation::network::commit();
     }
     board::generateZobristConstants(benchZobristSeed);
     setHashSize(defaultHashMB);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "evaluation/network/current.h"
 #include "search/game/internal.h"
 #include "search/game/parameters.h"
 #include "search/game/search.h"
@@ -56,6 +57,7 @@ void setUp(Thread& t, const board::Board& b) {
     std::copy(gameKeys, gameKeys + gameKeyCount, t.keys);
     t.rootKeyIndex = gameKeyCount > 0 ? gameKeyCount - 1 : 0;
     t.keys[t.rootKeyIndex] = t.board.RepetitionKey();
+    t.accumulators.reset(evaluation::network::current(), t.board);
     for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, &t.continuation[0][0][0]};
     t.rootMoveCount = rootListCount;
     for (int i = 0; i < rootListCount; ++i) {

@@ -1,6 +1,8 @@
 // Inside the game search: the node routines and the helpers they share.
 #pragma once
 
+#include "evaluation/game/eval.h"
+#include "evaluation/network/evaluate.h"
 #include "search/game/thread.h"
 
 namespace search::game {
@@ -14,6 +16,12 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
 // Reduction of a late quiet move, by depth and move number.
 int lateMoveReduction(int depth, int moveNumber);
 void initReductions();
+
+// The static evaluation of the node at ply: the network's when one plays.
+inline int evaluate(Thread& t, int ply) {
+    if (t.accumulators.network()) return evaluation::network::evaluate(t.accumulators, ply, t.board);
+    return evaluation::game::evaluate(t.board);
+}
 
 // Mate scores in the table are counted from the node, in the tree from the root.
 inline int scoreToTable(int score, int ply) {

@@ -124,7 +124,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (!root) {
         // Draws by the rules, and a line too long to follow.
         if (b.HalfmoveClock >= 100 || insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
-        if (ply >= MaxPly) return evaluation::game::evaluate(b);
+        if (ply >= MaxPly) return evaluate(t, ply);
         // Mate distance: no line from here beats a mate already found nearer the root.
         alpha = std::max(alpha, -MateScore + ply);
         beta = std::min(beta, MateScore - ply - 1);
@@ -151,7 +151,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (inCheck) {
         eval = ss->staticEval = NoScore;
     } else {
-        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
+        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluate(t, ply);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
         if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
@@ -178,6 +178,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / nullEvalDivisor, nullEvalMax);
             ss->move = board::Move{};
             ss->continuation = &t.continuation[0][0][0];
+            t.accumulators.onNullMove(ply);
             makeNullMove(b);
             const int score = -searchNode(t, -beta, -beta + 1, depth - r, ply + 1, false, !cutNode);
             unmakeNullMove(b);
@@ -263,6 +264,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         }
 
         const int64_t nodesBefore = b.Nodes;
+        t.accumulators.onMove(ply, b, move);
         if (!b.MakeLegal(move)) continue;
         ++moveCount;
         if (root) rootMoveStarted(t, move, moveCount);

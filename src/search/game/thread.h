@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "evaluation/network/accumulator.h"
 #include "search/bound.h"
 #include "search/limits.h"
 
@@ -42,6 +43,9 @@ struct RootMove {
     int64_t nodes = 0;  // the nodes under this move in the current iteration
 };
 
+// The accumulators reach one ply past the deepest node.
+static_assert(evaluation::network::AccumulatorStack::Size > MaxPly + 1);
+
 struct Thread {
     board::Board board;
     int rootPly = 0;  // board.Ply at the root
@@ -68,6 +72,9 @@ struct Thread {
     int pvIndex = 0;  // the MultiPV line being searched
 
     std::atomic<int64_t> nodes{0};  // published for the driver's counts
+
+    // The network's sums along the line (unused with the hand-written evaluation).
+    evaluation::network::AccumulatorStack accumulators;
 
     void clearTables();
 };
