@@ -17,6 +17,8 @@
 #include "board/board.h"
 #include "datagen/sampleFile.h"
 #include "trainer/network.h"
+#include "evaluation/network/evaluate.h"
+#include "evaluation/network/network.h"
 
 namespace {
 
@@ -401,6 +403,24 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
         }
         const int64_t cp = out * 400 / (255 * 64);
         EXPECT_NE(printed.find("score " + std::to_string(cp) + ": " + fen), std::string::npos) << fen << "\n" << printed;
+    }
+
+    // The engine loads the file and scores a middlegame as the format does (no rule
+    // of the endgames applies to it, and its fifty-move clock is 0).
+    std::string loadError;
+    const auto engineNet = evaluation::network::loadFile((dir / "three.knet").string(), loadError);
+    ASSERT_TRUE(engineNet) << loadError;
+    {
+        board::Board b{};
+        ASSERT_EQ(b.ParseFEN(fens[2]), "");
+        static evaluation::network::AccumulatorStack stack;
+        stack.reset(engineNet.get(), b);
+        const int score = evaluation::network::evaluate(stack, 0, b);
+        const size_t at = printed.find(std::string(": ") + fens[2]);
+        ASSERT_NE(at, std::string::npos) << printed;
+        const size_t from = printed.rfind("score ", at);
+        ASSERT_NE(from, std::string::npos) << printed;
+        EXPECT_EQ(score, std::atoi(printed.c_str() + from + 6)) << printed;
     }
 
     // One thread: the same weights (the command in the header differs).
