@@ -108,8 +108,18 @@ public:
         }
     }
 
-    // A picker that hands out nothing but what was asked: the quiet moves are never scored.
+    // Past late move pruning: the quiet moves are still handed out, unscored and
+    // unsorted, for the moves that give check.
     void skipQuiets() { skipQuiets_ = true; }
+
+    // The score the stages would give m, for a list ordered otherwise (the root's).
+    int scoreOf(board::Move m) const {
+        if (matchesPacked(m, tableMove_)) return tableMoveScore;
+        if (!isQuietMove(m)) return captureScore(m);
+        for (int i = 0; i < 3; ++i)
+            if (m.SameMove(refutations_[i])) return killerScore + 2 - i;
+        return quietScore(t_, b_.WhiteToMove, m, cont_);
+    }
 
 private:
     static bool isQuietMove(board::Move m) {
@@ -120,10 +130,14 @@ private:
         if (m.Flag() == board::Promotion || m.Flag() == board::CapturePromotion)
             return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
                                                  : badCaptureScore - 1000 + seeValue[m.Promotion()];
+        // The exchange alone says good or bad; victim and history order within each,
+        // the history shifted to stay positive so that it never moves a capture across.
+        const bool good = seeAtLeast(b_, m, -50);
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
-        const int tail = 8 * victim + t_.captureHistory[m.Piece()][m.To()][m.Capture()] / 16;
-        return (seeAtLeast(b_, m, -50) ? goodCaptureScore : badCaptureScore) + tail;
+        const int tail = 8 * victim + (t_.captureHistory[m.Piece()][m.To()][m.Capture()] + historyLimit) / 16;
+        return (good ? goodCaptureScore : badCaptureScore) + tail;
     }
+    static_assert(8 * seeValue[board::Queen] + 2 * historyLimit / 16 < goodCaptureScore - killerScore);
 
     // The index of the best-scored move of [from, to), -1 if the range is empty.
     int bestOf(int from, int to) const {
