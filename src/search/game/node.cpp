@@ -235,6 +235,9 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (move.IsEmpty()) break;
         }
         const bool quiet = isQuiet(move);
+        // The root's scores are its ranks: the picker's own score is what pruning and
+        // reductions read.
+        const int orderScore = root ? picker.scoreOf(move) : scores[k];
         const bool tableHit = matchesPacked(move, tableMove);
         const bool directCheck = checks.gives(move);
         if (quiet && skipQuiets && !tableHit && !directCheck) continue;
@@ -255,7 +258,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
                     continue;
                 }
                 if (lmrDepth <= seePruneDepth && !seeAtLeast(b, move, -seeQuietMargin * lmrDepth * lmrDepth)) continue;
-            } else if (!quiet && depth <= seePruneDepth && scores[k] < goodCaptureScore &&
+            } else if (!quiet && depth <= seePruneDepth && orderScore < goodCaptureScore &&
                        !seeAtLeast(b, move, -seeCaptureMargin * depth)) {
                 continue;
             }
@@ -284,14 +287,14 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
 
         int score;
         // Late moves first with a reduced zero window.
-        if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || scores[k] < goodCaptureScore)) {
+        if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || orderScore < goodCaptureScore)) {
             int r = lateMoveReduction(depth, moveCount);
             if (pvNode) --r;
             if (cutNode) r += 1;
             if (!improving) r += 1;
             if (quiet) {
-                if (scores[k] >= killerScore) r -= 1;
-                else r -= std::clamp(scores[k] / 8192, -2, 2);
+                if (orderScore >= killerScore) r -= 1;
+                else r -= std::clamp(orderScore / 8192, -2, 2);
             } else {
                 r -= 1;
             }
