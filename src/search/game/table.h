@@ -20,8 +20,8 @@ inline constexpr int BoundExact = BoundUpper | BoundLower;
 inline constexpr int defaultHashMB = 16;
 inline constexpr int maxHashMB = 1024;
 
-// An entry as a probe hands it out. The move is kept in 16 bits (from, to and the
-// promotion) and matched against generated moves before it is played.
+// An entry as a probe hands it out. The move is kept in 16 bits (packMove) and
+// matched against generated moves before it is played.
 struct TableEntry {
     uint16_t move = 0;
     int16_t score = 0;
@@ -30,9 +30,13 @@ struct TableEntry {
     uint8_t bound = BoundNone;
 };
 
-// 16 bits that name a move among the moves of its position.
+// 16 bits that name a move among the moves of its position: from, to, the promotion,
+// and whether it castles (in Chess960 the king's step to g1 and castling can both be f1g1).
 inline uint16_t packMove(board::Move m) {
-    return m.IsEmpty() ? 0 : static_cast<uint16_t>(m.From() | m.To() << 6 | (m.Promotion() & 3) << 12 | 1u << 15);
+    const bool castles = m.Flag() == board::KingCastle || m.Flag() == board::QueenCastle;
+    return m.IsEmpty() ? 0
+                       : static_cast<uint16_t>(m.From() | m.To() << 6 | (m.Promotion() & 3) << 12 | castles << 14 |
+                                               1u << 15);
 }
 inline bool matchesPacked(board::Move m, uint16_t packed) { return packed != 0 && packMove(m) == packed; }
 

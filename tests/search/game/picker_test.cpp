@@ -215,4 +215,39 @@ TEST_F(GamePicker, GoodAndBadCapturesByTheExchangeAlone) {
     }
 }
 
+// Chess960: castling and the king's step to the same square are one text (f1g1) but
+// two moves, and the table's packed move tells them apart; the ponder move read from
+// the table is matched the same way.
+TEST_F(GamePicker, Chess960CastlingAndTheKingStepAreTwoTableMoves) {
+    board::Board b{};
+    ASSERT_EQ(b.ParseFEN("1r4k1/8/8/8/8/8/8/5K1R w H - 0 1", true), "");
+    board::MoveList all;
+    b.GeneratePseudoMoves(all);
+    board::Move castle{}, step{};
+    for (int i = 0; i < all.Index; ++i) {
+        const board::Move m = all.List[i];
+        if (m.From() != board::F1 || m.To() != board::G1) continue;
+        (m.Flag() == board::KingCastle ? castle : step) = m;
+    }
+    ASSERT_FALSE(castle.IsEmpty());
+    ASSERT_FALSE(step.IsEmpty());
+    EXPECT_NE(packMove(castle), packMove(step));
+    EXPECT_TRUE(matchesPacked(castle, packMove(castle)));
+    EXPECT_FALSE(matchesPacked(step, packMove(castle)));
+    EXPECT_FALSE(matchesPacked(castle, packMove(step)));
+    for (const board::Move table : {castle, step}) {
+        const std::vector<Picked> out = pick(b, packMove(table), board::Move{});
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(stageOf(out[0].score), TableStage);
+        EXPECT_TRUE(moves.List[0].SameMove(table)) << "the table's own move first";
+    }
+    // Through the table itself.
+    setHashSize(1);
+    storeTable(0x1234567u, 0, 0, 5, BoundExact, castle);
+    TableEntry entry;
+    ASSERT_TRUE(probeTable(0x1234567u, entry));
+    EXPECT_TRUE(matchesPacked(castle, entry.move));
+    EXPECT_FALSE(matchesPacked(step, entry.move));
+}
+
 }  // namespace
