@@ -366,9 +366,12 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (!capturesTried[i].SameMove(bestMove)) updateCapture(t, capturesTried[i], -bonus);
     }
 
-    const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha ? BoundExact : BoundUpper;
-    storeTable(key, scoreToTable(bestScore, ply), ss->staticEval == NoScore ? NoScore : ss->staticEval, depth, bound,
-               bestMove);
+    // With several lines, only the first line's search sees every root move: a later
+    // line's result is that of the position without the better moves, and is not stored.
+    if (!root || t.pvIndex == 0) {
+        const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha ? BoundExact : BoundUpper;
+        storeTable(key, scoreToTable(bestScore, ply), ss->staticEval, depth, bound, bestMove);
+    }
     return bestScore;
 }
 

@@ -173,6 +173,15 @@ TEST_F(GameSearchTest, SeveralLinesAndChosenRootMoves) {
         }
     }
 
+    // The table keeps the root's first line: the later lines, each without the moves
+    // before it, are no result of the position.
+    search::game::TableEntry entry;
+    ASSERT_TRUE(search::game::probeTable(b.Hash, entry));
+    ASSERT_FALSE(lastPvs[0].empty());
+    board::Board copy = b;
+    EXPECT_TRUE(search::game::matchesPacked(board::ParseMove(copy, lastPvs[0][0]), entry.move))
+        << "the table holds the root's best move " << lastPvs[0][0];
+
     SetUp();
     board::Board only = play("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {});
     const search::SearchResult result = run(only, 5, 1, {"a2a3", "h2h4"});
