@@ -8,6 +8,11 @@ namespace search::game {
 int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode);
 int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
 
+// Draws by repetition in the tree (keys set for plies up to ply), and the score of a
+// position whose fifty moves are played: a draw unless it is mate.
+bool isRepetition(const Thread& t, const board::Board& b, int ply);
+int fiftyMoveScore(board::Board& b, int ply);
+
 // Reduction of a late quiet move, by depth and move number.
 int lateMoveReduction(int depth, int moveNumber);
 void initReductions();

@@ -35,23 +35,6 @@ void unmakeNullMove(board::Board& b) {
     std::swap(b.friends, b.enemies);
 }
 
-// Whether the position at ply repeats one since the last irreversible move: one in
-// the tree, or one of the game's that came twice already.
-bool isRepetition(const Thread& t, const board::Board& b, int ply) {
-    const int here = t.rootKeyIndex + ply;
-    const uint64_t key = t.keys[here];
-    const int reach = std::min<int>(b.HalfmoveClock, here);
-    int earlier = 0;
-    for (int back = 4; back <= reach; back += 2) {
-        const int i = here - back;
-        if (t.keys[i] != key) continue;
-        // Once in the line from the root is enough; the game before the root must
-        // hold the position twice already, as the rules ask for the third time.
-        if (i >= t.rootKeyIndex || ++earlier >= 2) return true;
-    }
-    return false;
-}
-
 void updatePv(Thread& t, int ply, board::Move move) {
     board::Move* line = t.pv[ply];
     line[0] = move;
@@ -98,6 +81,50 @@ RootMove* findRootMove(Thread& t, board::Move m) {
 
 }  // namespace
 
+// Whether the position at ply repeats one since the last irreversible move: one
+// strictly after the root, or one of the game's, the root's own included, that came
+// twice already. The root is a position of the game: coming back to it once is a
+// second occurrence, no draw yet by the rules, and scoring it 0 would hand the side
+// to move at the root a draw the opponent need not allow. Nor across a null move:
+// the pass is no move of the game, and a draw found through it would tell the null
+// move's search that passing holds.
+bool isRepetition(const Thread& t, const board::Board& b, int ply) {
+    const int here = t.rootKeyIndex + ply;
+    int reach = std::min<int>(b.HalfmoveClock, here);
+    if (reach < 4) return false;
+    // stack[q + 1] holds the move that led to ply q; an empty one there is a null move.
+    for (int q = ply; q > 0 && q > ply - reach; --q)
+        if (t.stack[q + 1].move.IsEmpty()) {
+            reach = ply - q;
+            break;
+        }
+    const uint64_t key = t.keys[here];
+    int earlier = 0;
+    for (int back = 4; back <= reach; back += 2) {
+        const int i = here - back;
+        if (t.keys[i] != key) continue;
+        if (i > t.rootKeyIndex || ++earlier >= 2) return true;
+    }
+    return false;
+}
+
+int fiftyMoveScore(board::Board& b, int ply) {
+    const board::Color us = b.WhiteToMove;
+    if (!b.IsUnderAttack(b.KingSquare(us), us) || b.stackFull()) return 0;
+    // In check: a draw only with a legal move. Looking is no part of the search's count.
+    const int64_t nodes = b.Nodes;
+    board::MoveList moves;
+    b.GeneratePseudoMoves(moves);
+    bool legal = false;
+    for (int i = 0; i < moves.Index && !legal; ++i) {
+        b.MakeMove(moves.List[i]);
+        legal = !b.IsUnderAttack(b.KingSquare(us), us);
+        b.UnMakeMove(moves.List[i]);
+    }
+    b.Nodes = nodes;
+    return legal ? 0 : -MateScore + ply;
+}
+
 void initReductions() {
     for (int d = 0; d <= MaxPly; ++d)
         for (int n = 0; n < 64; ++n)
@@ -121,8 +148,11 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (pvNode && ply > t.selDepth) t.selDepth = ply;
 
     if (!root) {
-        // Draws by the rules, and a line too long to follow.
-        if (b.HalfmoveClock >= 100 || insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
+        // Draws by the rules, and a line too long to follow. A mate given by the move
+        // that reaches the fiftieth stands, as the rules say: the front end checks for
+        // mate first too.
+        if (b.HalfmoveClock >= 100) return fiftyMoveScore(b, ply);
+        if (insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
         if (ply >= MaxPly) return evaluation::game::evaluate(b);
         // Mate distance: no line from here beats a mate already found nearer the root.
         alpha = std::max(alpha, -MateScore + ply);

@@ -136,6 +136,13 @@ TEST_F(GameSearchTest, DrawsByTheRulesInTheTree) {
     run(fresh, 5, 1, {"d1d2"});
     EXPECT_GT(infos().back().score, 500);
 
+    // The move that reaches the fiftieth and mates wins: mate comes before the rule.
+    SetUp();
+    board::Board mating = play("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80", {});
+    const search::SearchResult mate = run(mating, 4);
+    EXPECT_EQ(mate.bestMove.MoveToString(), "d1d8");
+    EXPECT_EQ(infos().back().mateMoves, 1);
+
     // A lone bishop cannot mate.
     SetUp();
     board::Board bishop = play("8/8/8/4k3/8/8/8/KB6 w - - 0 1", {});
