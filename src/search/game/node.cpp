@@ -5,6 +5,7 @@
 
 #include "board/zobrist.h"
 #include "evaluation/game/eval.h"
+#include "search/game/checks.h"
 #include "search/game/internal.h"
 #include "search/game/ordering.h"
 #include "search/game/parameters.h"
@@ -48,30 +49,6 @@ bool isRootMove(const Thread& t, board::Move m) {
         if (t.rootMoves[i].move.SameMove(m)) return true;
     return false;
 }
-
-// The squares from which each piece type would give check to the king of them.
-struct CheckSquares {
-    board::Bitboard of[7];
-    CheckSquares(const board::Board& b, board::Color them) {
-        using namespace board;
-        const Square king = b.KingSquare(them);
-        if (king >= 64) {
-            for (Bitboard& s : of) s = 0;
-            return;
-        }
-        of[None] = of[King] = 0;
-        of[Pawn] = PawnAttacksMasks[them][king];
-        of[Knight] = KnightMasks[king];
-        of[Bishop] = detail::bishopReach(king, b.occupied);
-        of[Rook] = detail::rookReach(king, b.occupied);
-        of[Queen] = of[Bishop] | of[Rook];
-    }
-    // Direct checks only: a discovered check is not seen here.
-    bool gives(board::Move m) const {
-        const board::Piece p = m.Promotion() != board::None ? m.Promotion() : m.Piece();
-        return (of[p] >> m.To()) & 1;
-    }
-};
 
 RootMove* findRootMove(Thread& t, board::Move m) {
     for (int i = t.pvIndex; i < t.rootMoveCount; ++i)
@@ -269,13 +246,13 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         // reductions read.
         const int orderScore = root ? picker.scoreOf(move) : scores[k];
         const bool tableHit = matchesPacked(move, tableMove);
-        const bool directCheck = checks.gives(move);
-        if (quiet && skipQuiets && !tableHit && !directCheck) continue;
+        const bool checking = checks.gives(b, move);
+        if (quiet && skipQuiets && !tableHit && !checking) continue;
 
         const int lmrDepth = std::max(depth - 1 - lateMoveReduction(depth, moveCount + 1), 0);
         // Pruning near the horizon, once a move that does not lose is in hand.
         if (!root && bestScore > -MateBound && hasNonPawnMaterial(b, us)) {
-            if (quiet && !directCheck) {
+            if (quiet && !checking) {
                 if (moveCount >= (3 + depth * depth) / (2 - improving)) {
                     skipQuiets = true;
                     picker.skipQuiets();
