@@ -12,8 +12,9 @@
 namespace evaluation::game {
 
 // From White's side, before the turn's sign.
+// Without a trace, pawns is the pawn table to use; the tuner's trace needs none.
 template <class T>
-int evaluateWhite(const board::Board& b, T& trace) {
+int evaluateWhite(const board::Board& b, T& trace, PawnTable* pawns) {
     using board::Black;
     using board::White;
     if (cannotMate(b)) {
@@ -30,6 +31,7 @@ int evaluateWhite(const board::Board& b, T& trace) {
     }
 
     State<T> s(b, trace);
+    s.pawnTable = pawns;
     for (Color c : {White, Black}) {
         const Bitboard* own = s.pieces(c);
         s.pawnAttacks[c] = pawnAttackSet(c, own[board::Pawn]);
@@ -73,10 +75,10 @@ int evaluateWhite(const board::Board& b, T& trace) {
 inline int clockFade(const board::Board& b) { return 200 - (b.HalfmoveClock < 100 ? b.HalfmoveClock : 100); }
 
 template <class T>
-int16_t evaluate(const board::Board& b, T& trace) {
+int16_t evaluate(const board::Board& b, T& trace, PawnTable* pawns = nullptr) {
     const int fade = clockFade(b);
     if constexpr (T::enabled) trace.fade = fade;
-    int score = evaluateWhite(b, trace) * fade / 200;
+    int score = evaluateWhite(b, trace, pawns) * fade / 200;
     if (score > maxStaticScore) score = static_cast<int>(maxStaticScore);
     if (score < -maxStaticScore) score = -static_cast<int>(maxStaticScore);
     if constexpr (T::enabled) trace.score = score;

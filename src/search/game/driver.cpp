@@ -164,6 +164,11 @@ void Thread::clearTables() {
         for (auto& m : row) m = board::Move{};
 }
 
+const evaluation::game::PawnTable& pawnTableOf(int thread) {
+    ensureThreads(thread + 1);
+    return threads[static_cast<size_t>(thread)]->pawns;
+}
+
 void setGameKeys(const uint64_t* keys, int count) {
     // Only the latest keys can still be repeated: the fifty-move rule ends the rest.
     const int kept = std::min(count, MaxHistoryKeys);

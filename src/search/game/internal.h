@@ -13,6 +13,9 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
 bool isRepetition(const Thread& t, const board::Board& b, int ply);
 int fiftyMoveScore(board::Board& b, int ply);
 
+// A search thread's pawn table (0: the driver's), kept from search to search.
+const evaluation::game::PawnTable& pawnTableOf(int thread);
+
 // Reduction of a late quiet move, by depth and move number.
 int lateMoveReduction(int depth, int moveNumber);
 void initReductions();

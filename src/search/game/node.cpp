@@ -130,7 +130,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         // mate first too.
         if (b.HalfmoveClock >= 100) return fiftyMoveScore(b, ply);
         if (insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
-        if (ply >= MaxPly) return evaluation::game::evaluate(b);
+        if (ply >= MaxPly) return evaluation::game::evaluate(b, t.pawns);
         // Mate distance: no line from here beats a mate already found nearer the root.
         alpha = std::max(alpha, -MateScore + ply);
         beta = std::min(beta, MateScore - ply - 1);
@@ -157,7 +157,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (inCheck) {
         eval = ss->staticEval = NoScore;
     } else {
-        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
+        eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b, t.pawns);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
         if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;

@@ -34,7 +34,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     if (isTimeToStop(b.Nodes)) return 0;
     if (ply > t.selDepth) t.selDepth = ply;
     if (insufficientMaterial(b)) return 0;
-    if (ply >= MaxPly) return evaluation::game::evaluate(b);
+    if (ply >= MaxPly) return evaluation::game::evaluate(b, t.pawns);
 
     const board::Color us = b.WhiteToMove;
     TableEntry entry;
@@ -49,7 +49,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     int bestScore = -Infinite;
     int staticEval = NoScore;
     if (!inCheck) {
-        staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b);
+        staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b, t.pawns);
         bestScore = staticEval;
         if (tableScore != NoScore && (entry.bound & (tableScore > bestScore ? BoundLower : BoundUpper)) != 0)
             bestScore = tableScore;

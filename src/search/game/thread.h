@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "evaluation/game/pawnTable.h"
 #include "search/limits.h"
 
 namespace search::game {
@@ -60,6 +61,10 @@ struct Thread {
     // Repetition keys: the game's before the root, then one per ply of the line.
     uint64_t keys[MaxHistoryKeys + MaxPly + 8];
     int rootKeyIndex = 0;  // index of the root's own key
+
+    // The evaluation's pawn structures: the thread's own, so that they stay warm from
+    // move to move while the driver runs on a new thread for every search.
+    evaluation::game::PawnTable pawns;
 
     RootMove rootMoves[MaxMultiPV];
     int rootMoveCount = 0;

@@ -2,9 +2,11 @@
 // root moves, limits and helper threads.
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/zobrist.h"
+#include "search/game/internal.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
 #include "search/searchThreads.h"
@@ -242,6 +244,26 @@ TEST_F(GameSearchTest, SameSearchSameNodes) {
     run(second, 9);
     EXPECT_EQ(infos().back().nodes, nodes);
     board::generateZobristConstants();
+}
+
+// The front end runs every search on a thread of its own: the driver's pawn table
+// belongs to the search, not to that thread, and keeps what earlier searches found.
+TEST_F(GameSearchTest, TheDriversPawnTableStaysWarmFromSearchToSearch) {
+    const char* const fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                                "8/5pk1/6p1/3P4/8/6P1/5PK1/8 w - - 0 40"};
+    std::vector<board::Board> roots;
+    for (const char* fen : fens) {
+        board::Board b = play(fen, {});
+        std::thread([&] { run(b, 6); }).join();
+        roots.push_back(b);
+    }
+    for (const board::Board& b : roots) {
+        const board::Bitboard white = b.Bitboards[board::White][board::Pawn];
+        const board::Bitboard black = b.Bitboards[board::Black][board::Pawn];
+        const evaluation::game::PawnEntry& e = search::game::pawnTableOf(0).of(white, black);
+        EXPECT_EQ(e.pawns[0], white);
+        EXPECT_EQ(e.pawns[1], black);
+    }
 }
 
 }  // namespace
