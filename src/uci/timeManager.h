@@ -24,8 +24,9 @@ struct TimePlan {
 TimePlan planMoveTime(int64_t time, int64_t increment, int64_t movesToGo, int gamePly, int64_t overhead);
 
 // The own nodes the next iteration will take, from the own nodes of the completed
-// depths 1..depths (nodes[0] is depth 1's). This search's iterations grow unevenly,
-// a cheap depth after a dear one (odd depths cost several times more), so the next
+// depths 1..depths (nodes[0] is depth 1's). Fitted on the engine's own search, whose
+// iterations grow unevenly, a cheap depth after a dear one (odd depths cost several
+// times more; the game search's do not alternate so), so the next
 // grows as the step of its parity two depths back did, or as the mean of the last
 // two such steps when that is more; each step held to 1..60 times.
 int64_t predictNextIteration(const int64_t* nodes, int depths);

@@ -46,13 +46,12 @@ void setUp(Thread& t, const board::Board& b) {
     t.board = b;
     // The line starts here: the whole unmake stack is the search's.
     t.board.unMakeInfoIndex = 0;
-    t.rootPly = b.Ply;
     t.selDepth = 0;
     t.nullMinPly = 0;
     std::copy(gameKeys, gameKeys + gameKeyCount, t.keys);
     t.rootKeyIndex = gameKeyCount > 0 ? gameKeyCount - 1 : 0;
     t.keys[t.rootKeyIndex] = t.board.RepetitionKey();
-    for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, &t.continuation[0][0][0]};
+    for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, &t.continuation[board::None][0]};
     t.rootMoveCount = rootListCount;
     for (int i = 0; i < rootListCount; ++i) {
         RootMove& rm = t.rootMoves[i];

@@ -183,7 +183,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             ply >= t.nullMinPly && hasNonPawnMaterial(b, us) && beta > -MateBound && !b.stackFull()) {
             const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / 200, 3);
             ss->move = board::Move{};
-            ss->continuation = &t.continuation[0][0][0];
+            ss->continuation = &t.continuation[board::None][0];
             makeNullMove(b);
             const int score = -searchNode(t, -beta, -beta + 1, depth - r, ply + 1, false, !cutNode);
             unmakeNullMove(b);
@@ -279,7 +279,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         ++moveCount;
         prefetchTable(b.Hash);
         ss->move = move;
-        ss->continuation = &t.continuation[0][move.Piece()][move.To()];
+        ss->continuation = &t.continuation[move.Piece()][move.To()];
         if (quiet) {
             if (quietCount < 64) quietsTried[quietCount++] = move;
         } else if (captureCount < 32) {

@@ -101,7 +101,8 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
             old = data;
             break;
         }
-        // Shallow entries and entries of earlier searches go first.
+        // Otherwise the shallowest, an entry of an earlier search counted eight plies
+        // shallower for each search since.
         const int value = depthOf(data) - 8 * ageOf(data);
         if (value < worst) {
             worst = value;
@@ -112,7 +113,8 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
     const bool sameKey = old != 0 && (target->check.load(std::memory_order_relaxed) ^ old) == key;
     uint16_t packed = packMove(move);
     if (sameKey) {
-        // A shallower search of the same position keeps the deeper exact result.
+        // A result of this search more than three plies shallower than the entry it
+        // would replace leaves it, unless the new result is exact.
         if (bound != BoundExact && depth + 3 < depthOf(old) && ageOf(old) == 0) return;
         if (packed == 0) packed = static_cast<uint16_t>(old);
     }

@@ -2,7 +2,6 @@
 // line of positions for repetitions, its principal variations and root moves.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
@@ -24,10 +23,12 @@ inline constexpr int NoScore = 32002;
 using PieceTo = int16_t[7][64];
 
 struct PlyState {
-    board::Move move{};      // the move that led here from the ply before (0: none or null)
+    board::Move move{};  // the move made from this ply (empty: none yet, or the null move)
     int staticEval = 0;
     bool inCheck = false;
-    // Continuation history of the move that led here, by the next move's piece and target.
+    // The continuation table of that move, which the next ply's moves are scored in
+    // by piece and target; the null move's and the plies before the root's is the
+    // table of no piece, which is never written.
     PieceTo* continuation = nullptr;
 };
 
@@ -43,14 +44,13 @@ struct RootMove {
 
 struct Thread {
     board::Board board;
-    int rootPly = 0;  // board.Ply at the root
     int selDepth = 0;
     int rootDepth = 0;
     int nullMinPly = 0;  // null moves are verified below this ply
 
     int16_t history[2][64][64];                  // butterfly: colour, from, to
     int16_t captureHistory[7][64][7];            // piece, to, captured
-    PieceTo continuation[2][7][64];              // [in check? no: 0][previous piece][previous to]
+    PieceTo continuation[7][64];                 // [piece][to] of the move before
     board::Move killers[MaxPly + 4][2];
     board::Move counters[7][64];
 
@@ -69,8 +69,6 @@ struct Thread {
     RootMove rootMoves[MaxMultiPV];
     int rootMoveCount = 0;
     int pvIndex = 0;  // the MultiPV line being searched
-
-    std::atomic<int64_t> nodes{0};  // published for the driver's counts
 
     void clearTables();
 };

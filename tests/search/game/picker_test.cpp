@@ -52,7 +52,7 @@ protected:
     std::vector<Picked> pick(board::Board& b, uint16_t tableMove, board::Move counter, int skipAfter = -1) {
         moves.Index = 0;
         b.GeneratePseudoMoves(moves);
-        const Continuations cont{&t->continuation[0][0][0], &t->continuation[0][0][0]};
+        const Continuations cont{&t->continuation[board::None][0], &t->continuation[board::None][0]};
         MovePicker picker(*t, b, moves, scores, tableMove, ply, counter, cont);
         std::vector<Picked> out;
         if (skipAfter == 0) picker.skipQuiets();
