@@ -134,6 +134,9 @@ struct Board {
     template <bool KeepHash = true>
     void MakeMove(Move move);
     void UnMakeMove(Move move);
+    // Makes a pseudo-legal move and keeps it when it leaves the mover's king safe;
+    // else takes it back and returns false, the board as it was.
+    bool MakeLegal(Move move);
 
     // Text forms (parsers.cpp): returns an empty text on success, else the error.
     // Without chess960 the castling field is read as always (letters of KQkq, rooks in

@@ -239,4 +239,12 @@ template <bool KeepHash>
     occupied = mine | theirs;
 }
 
+[[gnu::always_inline]] inline bool Board::MakeLegal(Move move) {
+    const Color mover = WhiteToMove;
+    MakeMove(move);
+    if (!IsUnderAttack(KingSquare(mover), mover)) return true;
+    UnMakeMove(move);
+    return false;
+}
+
 }  // namespace board

@@ -6,6 +6,7 @@
 
 #include "board/move.h"
 #include "board/movelist.h"
+#include "search/bound.h"
 
 namespace search {
 
@@ -41,7 +42,7 @@ struct SearchInfo {
     int selDepth = 0;      // deepest ply below the root that the iteration reached
     int multiPV = 1;       // 1-based line number
     int16_t score = 0;     // raw score, from the side to move's point of view
-    uint8_t bound = 0;     // TTExact, TTLowerBound or TTUpperBound
+    uint8_t bound = BoundExact;  // BoundExact, BoundLower or BoundUpper (bound.h)
     // 0: no mate; N > 0: the side to move mates in N; -N: it is mated in N. A root
     // that is already mated reports 0 here, pvLength 0 and a negative score.
     int mateMoves = 0;

@@ -7,11 +7,11 @@
 #include "board/board.h"
 #include "search/counterMoves.h"
 #include "search/killerMoves.h"
+#include "search/mate.h"
 
 namespace search {
 
 inline constexpr int16_t Inf = 32767;
-inline constexpr int16_t MateValue = 32700;
 inline constexpr uint8_t internalIDminDepth = 2;
 
 // The driver's root, so that the root node can leave its own result behind even

@@ -23,9 +23,6 @@ struct RootIteration {
 // limit cut the iteration short.
 bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration& out);
 
-// Whether the stop time (as it stands now, ponderhit included) has passed.
-bool clockRanOut();
-
 // One root line: a move, its score and the kind of score.
 struct RootLine {
     board::Move move{};

@@ -2,7 +2,8 @@
 // lines, whole lines from the table, mate distances.
 #include <algorithm>
 
-#include "evaluation/weights.h"
+#include "search/counterMoves.h"
+#include "search/historyMoves.h"
 #include "search/principalVariation.h"
 #include "search/pvSplit.h"
 #include "search/pvSearch.h"
@@ -23,6 +24,13 @@ board::Move allowedMoves[MaxMultiPV];
 board::Move otherMoves[MaxMultiPV];
 RootLine lines[MaxMultiPV];
 board::Move pvLine[MaxSearchDepth];
+
+// Run on each helper's thread as a shared search starts: its history and counter
+// moves start afresh, as the driver's do after each search.
+void freshOrderingTables() {
+    clearHistoryMoves();
+    clearCounterMoves();
+}
 
 bool listed(const board::Move* moves, int count, board::Move move) {
     for (int i = 0; i < count; ++i)
@@ -71,15 +79,6 @@ SearchInfo progress(const board::Board& b, int depth, int64_t startNodes, int64_
 }
 
 }  // namespace
-
-int mateMoves(int16_t score, int rootPly) {
-    const int magnitude = score < 0 ? -score : score;
-    // No static score gets past the clamp; every mate score lies beyond it.
-    if (magnitude <= evaluation::maxStaticScore) return 0;
-    const int plies = MateValue - magnitude - rootPly;
-    if (plies < 0) return 0;
-    return score > 0 ? (plies + 1) / 2 : -(plies / 2);
-}
 
 namespace {
 
@@ -176,6 +175,7 @@ SearchResult RunSearch(board::Board& b, const SearchLimits& limits, InfoSink sin
     const bool split = searchThreads() > 1 && !restricted && want <= 1;
     if (split) {
         startHelpers();
+        resetHelpers(freshOrderingTables);
         shareNodeLimit(limits.nodes);
     }
     splitting = split;

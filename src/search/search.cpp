@@ -7,6 +7,7 @@
 #include "search/counterMoves.h"
 #include "search/historyMoves.h"
 #include "search/killerMoves.h"
+#include "search/legal.h"
 #include "search/output.h"
 #include "search/pvSearch.h"
 #include "search/rootSearch.h"
@@ -26,21 +27,6 @@ int piecesOnBoard(const board::Board& b) {
     return count;
 }
 
-// A copy of b whose unmake stack starts empty: room to generate and try every move.
-board::Board scratchCopy(const board::Board& b) {
-    board::Board copy = b;
-    copy.unMakeInfoIndex = 0;
-    return copy;
-}
-
-bool leavesKingSafe(board::Board& b, board::Move move) {
-    const board::Color color = b.WhiteToMove;
-    b.MakeMove(move);
-    const bool safe = !b.IsUnderAttack(b.KingSquare(color), color);
-    b.UnMakeMove(move);
-    return safe;
-}
-
 const char* kindWord(uint8_t flag) {
     if (flag == TTLowerBound) return "lowerbound";
     if (flag == TTUpperBound) return "upperbound";
@@ -52,31 +38,6 @@ const char* kindWord(uint8_t flag) {
 bool depthFits(const board::Board& b, int depth) {
     if (b.unMakeInfoIndex < 0) return false;
     return b.unMakeInfoIndex + depth + piecesOnBoard(b) + 2 <= board::MaxPly;
-}
-
-int legalMoves(const board::Board& b, board::Move* moves, int most) {
-    board::Board copy = scratchCopy(b);
-    board::MoveList list;
-    copy.GeneratePseudoMoves(list);
-    int count = 0;
-    for (int i = 0; i < list.Index && count < most; ++i)
-        if (leavesKingSafe(copy, list.List[i])) moves[count++] = list.List[i];
-    return count;
-}
-
-board::Move firstLegalMove(const board::Board& b) {
-    board::Move first{};
-    return legalMoves(b, &first, 1) == 1 ? first : board::Move{};
-}
-
-bool isLegalMove(const board::Board& b, board::Move move) {
-    if (move.IsEmpty()) return false;
-    board::Board copy = scratchCopy(b);
-    board::MoveList moves;
-    copy.GeneratePseudoMoves(moves);
-    for (int i = 0; i < moves.Index; ++i)
-        if (moves.List[i].SameMove(move)) return leavesKingSafe(copy, moves.List[i]);
-    return false;
 }
 
 SearchResult RunIterations(board::Board& b, int64_t stopTime, int maxDepth, LineSink sink) {
@@ -150,13 +111,6 @@ bool searchRoot(board::Board& b, int depth, board::Move fallback, RootIteration&
     return true;
 }
 
-bool clockRanOut() {
-    // The stop test reads the clock only as the node count grows; a tree that
-    // hardly grows (a side without pieces) could deepen for a long time unseen.
-    const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
-    return stopTime != -1 && nowMillis() >= stopTime;
-}
-
 std::string BestMoveLine(const SearchResult& result) {
     const bool hasMove = result.hasLegalMove && !result.bestMove.IsEmpty();
     const std::string text = hasMove ? result.bestMove.MoveToString() : "0000";
@@ -181,7 +135,7 @@ void clearSearchTables() {
     restartSearch();
     clearKillerMoves();
     putAwayKillerMoves();  // the next search takes up none
-    clearHelperKillers();
+    resetHelpers(clearKillerMoves);
 }
 
 }  // namespace search

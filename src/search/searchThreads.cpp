@@ -8,9 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "search/counterMoves.h"
-#include "search/historyMoves.h"
-#include "search/killerMoves.h"
 #include "platform/platform.h"
 #include "search/stop.h"
 
@@ -21,8 +18,6 @@ namespace {
 struct Helper {
     board::Board board{};
     std::atomic<int64_t> nodes{0};
-    bool freshTables = false;  // written by the driver while the helper waits
-    bool freshKillers = false;
     std::thread thread;
 };
 
@@ -34,6 +29,7 @@ struct Pool {
     // Guarded by mutex.
     uint64_t jobNumber = 0;
     HelperJob job = nullptr;
+    HelperReset reset = nullptr;  // run instead of a job when set
     int busy = 0;
     bool quitting = false;
 
@@ -60,25 +56,25 @@ void helperLoop(Helper& helper, uint64_t seen) {
     publishedNodes = &helper.nodes;
     for (;;) {
         HelperJob job;
+        HelperReset reset;
         {
             std::unique_lock<std::mutex> lock(pool.mutex);
             pool.wake.wait(lock, [&] { return pool.quitting || pool.jobNumber != seen; });
             if (pool.quitting) return;
             seen = pool.jobNumber;
             job = pool.job;
+            reset = pool.reset;
         }
-        if (helper.freshTables) {
-            clearHistoryMoves();
-            clearCounterMoves();
-            if (helper.freshKillers) clearKillerMoves();
-            helper.freshTables = helper.freshKillers = false;
+        if (reset != nullptr) {
+            reset();
+        } else {
+            // Blocks of 2048 nodes from this job's start, as on the driver's thread.
+            startClockBlocks(helper.board.Nodes);
+            job(helper.board);
+            // An idle helper holds no share of the budget.
+            returnNodeShare(helper.board.Nodes);
+            helper.nodes.store(helper.board.Nodes, std::memory_order_relaxed);
         }
-        // Blocks of 2048 nodes from this job's start, as on the driver's thread.
-        startClockBlocks(helper.board.Nodes);
-        job(helper.board);
-        // An idle helper holds no share of the budget.
-        returnNodeShare(helper.board.Nodes);
-        helper.nodes.store(helper.board.Nodes, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(pool.mutex);
             if (--pool.busy == 0) pool.idle.notify_all();
@@ -95,9 +91,8 @@ int setSearchThreads(int count) {
     if (!platform::canStartThreads()) count = 1;
     const uint64_t seen = pool.jobNumber;  // no helper runs: read without the lock
     for (int i = 1; i < count; ++i) {
+        // A new thread's own tables start empty.
         auto helper = std::make_unique<Helper>();
-        // Clean tables from the first job on.
-        helper->freshTables = helper->freshKillers = true;
         try {
             Helper& h = *helper;
             helper->thread = std::thread([&h, seen] { helperLoop(h, seen); });
@@ -123,24 +118,31 @@ void startHelpers() {
     for (auto& helper : pool.helpers) {
         helper->board.Nodes = 0;
         helper->nodes.store(0, std::memory_order_relaxed);
-        helper->freshTables = true;
     }
 }
 
-void clearHelperKillers() {
-    for (auto& helper : pool.helpers) helper->freshKillers = true;
-}
+namespace {
 
-void runOnHelpers(HelperJob job) {
+void wakeHelpers(HelperJob job, HelperReset reset) {
     if (pool.helpers.empty()) return;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.job = job;
+        pool.reset = reset;
         pool.busy = static_cast<int>(pool.helpers.size());
         ++pool.jobNumber;
     }
     pool.wake.notify_all();
 }
+
+}  // namespace
+
+void resetHelpers(HelperReset reset) {
+    wakeHelpers(nullptr, reset);
+    waitForHelpers();
+}
+
+void runOnHelpers(HelperJob job) { wakeHelpers(job, nullptr); }
 
 void waitForHelpers() {
     std::unique_lock<std::mutex> lock(pool.mutex);

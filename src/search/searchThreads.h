@@ -1,6 +1,7 @@
-// The helper threads of a search with more than one thread: each owns a board and
-// its own ordering tables, shares the transposition table and the stop flag, and
-// works on what the driver's thread hands it.
+// The helper threads of a search with more than one thread, for both searches: each
+// owns a board, shares the stop flag, and works on what the driver's thread hands
+// it. What a search keeps per thread (its ordering tables) is that search's own:
+// resetHelpers lets it reset them on each helper's thread.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,13 @@ int searchThreads();
 // Nodes the helpers have made in this search, as they last published them.
 int64_t helperNodes();
 
-// The driver, as a search starts: every helper takes a count of 0 and fresh
-// history and counter moves (and killers after a new game).
+// The driver, as a search starts: every helper takes a count of 0.
 void startHelpers();
 
-// The next startHelpers also empties the helpers' killers.
-void clearHelperKillers();
+// Runs reset on every helper's own thread and returns once all have run it. Only
+// while the helpers are idle.
+using HelperReset = void (*)();
+void resetHelpers(HelperReset reset);
 
 // Runs job(board) on every helper's thread with its own board, and returns at once.
 using HelperJob = void (*)(board::Board& b);

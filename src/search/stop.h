@@ -65,6 +65,14 @@ inline bool isTimeToStop(int64_t nodes) {
     return reachedStopCheck(nodes);
 }
 
+// Whether the stop time (as it stands now, ponderhit included) has passed. The stop
+// test reads the clock only as the node count grows; a tree that hardly grows (a side
+// without pieces) could deepen for a long time unseen.
+inline bool clockRanOut() {
+    const int64_t stopTime = StopTime.load(std::memory_order_relaxed);
+    return stopTime != -1 && nowMillis() >= stopTime;
+}
+
 // Starts the blocks and the node limit (0: none) from the count a search begins with.
 void startStopChecks(int64_t nodes, int64_t maxNodes);
 
@@ -99,5 +107,8 @@ inline void prepareSearch() {
     Stopped.store(false, std::memory_order_relaxed);
     StopTime.store(-1, std::memory_order_relaxed);
 }
+
+// A search that has answered: no stop and no stop time are left behind it.
+inline void clearStopState() { prepareSearch(); }
 
 }  // namespace search

@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "board/move.h"
+#include "search/bound.h"
 
 namespace search {
 
-inline constexpr uint8_t TTExact = 0;
-inline constexpr uint8_t TTLowerBound = 1;
-inline constexpr uint8_t TTUpperBound = 2;
+// The table's flags are the shared bound kinds.
+inline constexpr uint8_t TTExact = BoundExact;
+inline constexpr uint8_t TTLowerBound = BoundLower;
+inline constexpr uint8_t TTUpperBound = BoundUpper;
 
 // The probe's "no usable value"; no score the search produces equals it.
 inline constexpr int16_t NoHashEntry = -32768;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "search/search.h"
+#include "search/legal.h"
 
 namespace uci {
 

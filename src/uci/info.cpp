@@ -4,7 +4,7 @@
 
 #include "evaluation/weights.h"
 #include "uci/chess960.h"
-#include "search/transpositionTable.h"
+#include "search/bound.h"
 
 namespace uci {
 
@@ -18,8 +18,8 @@ std::string formatInfo(const search::SearchInfo& info, bool withMultiPV, const e
     else line += " score cp " + std::to_string(info.score);
     if (wdl != nullptr)
         line += " wdl " + std::to_string(wdl->win) + " " + std::to_string(wdl->draw) + " " + std::to_string(wdl->loss);
-    if (info.bound == search::TTLowerBound) line += " lowerbound";
-    else if (info.bound == search::TTUpperBound) line += " upperbound";
+    if (info.bound == search::BoundLower) line += " lowerbound";
+    else if (info.bound == search::BoundUpper) line += " upperbound";
     const int64_t nps = info.nodes * 1000 / std::max<int64_t>(info.timeMs, 1);
     line += " nodes " + std::to_string(info.nodes) + " nps " + std::to_string(nps) + " hashfull " +
             std::to_string(info.hashfull) + " time " + std::to_string(info.timeMs);

@@ -5,7 +5,8 @@
 
 #include "evaluation/game/eval.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "search/limits.h"
+#include "search/result.h"
 
 namespace uci {
 

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "board/parsers.h"
-#include "search/search.h"
+#include "search/legal.h"
+#include "search/limits.h"
 #include "uci/options.h"
 #include "uci/timeManager.h"
 

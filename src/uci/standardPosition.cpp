@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/parsers.h"
-#include "search/search.h"
+#include "search/legal.h"
 #include "uci/chess960.h"
 #include "uci/dialect.h"
 #include "uci/gameHistory.h"

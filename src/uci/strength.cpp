@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "search/transpositionTable.h"
+#include "search/bound.h"
 
 namespace uci {
 
@@ -110,7 +110,7 @@ CandidateLine candidateOf(const search::SearchInfo& info) {
     if (info.pv != nullptr && info.pvLength > 1) line.reply = info.pv[1];
     line.score = info.score;
     line.mateMoves = info.mateMoves;
-    line.upperBound = info.bound == search::TTUpperBound;
+    line.upperBound = info.bound == search::BoundUpper;
     return line;
 }
 

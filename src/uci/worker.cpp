@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "search/bound.h"
 #include "search/game/search.h"
+#include "search/legal.h"
 #include "search/output.h"
 #include "search/searchThreads.h"
 #include "search/search.h"
 #include "search/stop.h"
-#include "search/transpositionTable.h"
 #include "uci/go.h"
 #include "uci/info.h"
 #include "uci/input.h"
@@ -120,7 +121,7 @@ void reportLine(const search::SearchInfo& given) {
     // A line whose first move draws at once is worth a draw, whatever the search says.
     if (info.pvLength > 0 && listsMove(draws.immediate, info.pv[0])) {
         info.score = 0;
-        info.bound = search::TTExact;
+        info.bound = search::BoundExact;
         info.mateMoves = 0;
     }
     if (!strength.full()) {
@@ -240,7 +241,10 @@ void runStandard(const search::SearchLimits& limits) {
         stateChanged.wait(lock, [] { return !holdBestmove; });
     }
     search::WriteLine(formatBestmove(result));
-    search::restartSearch();
+    // Each search resets its own state: the game search keeps its tables from move
+    // to move, and the engine's own search empties its own after each.
+    if (strength.gameSearch) search::clearStopState();
+    else search::restartSearch();
 }
 
 // Runs task on a new worker, or here when no thread is to be had.

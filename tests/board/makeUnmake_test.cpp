@@ -172,3 +172,42 @@ TEST_F(MakeUnmake, HostilePositionsComeBackExactly) {
     }
 }
 
+
+// MakeLegal keeps a move exactly as MakeMove makes it when the mover's king is safe
+// after it, and otherwise leaves the board as it was (the node count aside).
+TEST_F(MakeUnmake, MakeLegalKeepsOnlyMovesThatLeaveTheKingSafe) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"a quiet move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", true},
+        {"a pinned knight leaves the file", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", false},
+        {"the king steps onto the rook's rank", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1e2", false},
+        {"the king steps out of reach", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1f1", true},
+        {"the king takes the undefended rook", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", true},
+        {"a block of a check", "4k3/8/8/8/8/8/2B5/r3K3 w - - 0 1", "c2d1", true},
+        {"a move that ignores a check", "4k3/8/8/8/8/8/2B5/r3K3 w - - 0 1", "c2b3", false},
+        {"en passant that opens the rank", "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "b5c6", false},
+        {"en passant that opens nothing", "8/8/8/1Pp5/8/8/8/K3k3 w - c6 0 1", "b5c6", true},
+        {"Black's pinned bishop", "4k3/8/2b5/8/Q7/8/8/4K3 b - - 0 1", "c6d5", false},
+        {"Black castles", "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8", true},
+    };
+    for (const Case& c : cases) {
+        Board b = FromFEN(c.fen);
+        const Move move = ParseMove(b, c.move);  // generates, and so saves the unmake record
+        ASSERT_FALSE(move.IsEmpty()) << c.name;
+        const Board before = b;
+        EXPECT_EQ(b.MakeLegal(move), c.legal) << c.name;
+        EXPECT_GT(b.Nodes, before.Nodes) << c.name;
+        if (c.legal) {
+            Board made = before;
+            made.MakeMove(move);
+            ExpectSamePosition(b, made, c.name);
+            b.UnMakeMove(move);
+        }
+        ExpectSamePosition(b, before, c.name);
+    }
+}

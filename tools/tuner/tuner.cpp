@@ -61,15 +61,12 @@ int quiesce(board::Board& b, int alpha, int beta, int depth) {
     // The most valuable victim first.
     std::sort(moves.List, moves.List + moves.Index,
               [](board::Move x, board::Move y) { return x.Capture() > y.Capture(); });
-    const board::Color color = b.WhiteToMove;
     for (int k = 0; k < moves.Index; ++k) {
         const board::Move move = moves.List[k];
-        b.MakeMove(move);
-        if (!b.IsUnderAttack(b.KingSquare(color), color)) {
-            const int score = -quiesce(b, -beta, -alpha, depth - 1);
-            if (score > alpha) alpha = score;
-        }
+        if (!b.MakeLegal(move)) continue;
+        const int score = -quiesce(b, -beta, -alpha, depth - 1);
         b.UnMakeMove(move);
+        if (score > alpha) alpha = score;
         if (alpha >= beta) break;
     }
     return alpha;

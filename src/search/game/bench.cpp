@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "board/zobrist.h"
-#include "search/bench.h"
+#include "search/benchPositions.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
 #include "search/game/thread.h"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "search/game/internal.h"
+#include "search/game/parameters.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
-#include "search/pvSearch.h"
-#include "search/rootSearch.h"
+#include "search/legal.h"
+#include "search/mate.h"
 #include "search/searchThreads.h"
 #include "search/stop.h"
-#include "search/transpositionTable.h"
 
 namespace search::game {
 
@@ -86,14 +86,13 @@ void extendFromTable(Thread& t, RootMove& rm) {
     if (probeTable(b.Hash, entry) && entry.move != 0) {
         board::MoveList moves;
         b.GeneratePseudoMoves(moves);
-        const board::Color us = b.WhiteToMove;
         for (int i = 0; i < moves.Index; ++i) {
             const board::Move m = moves.List[i];
             if (!matchesPacked(m, entry.move)) continue;
-            b.MakeMove(m);
-            const bool legal = !b.IsUnderAttack(b.KingSquare(us), us);
-            b.UnMakeMove(m);
-            if (legal) rm.pv[rm.pvLength++] = m;
+            if (b.MakeLegal(m)) {
+                b.UnMakeMove(m);
+                rm.pv[rm.pvLength++] = m;
+            }
             break;
         }
     }
@@ -109,9 +108,9 @@ bool searchDepth(Thread& t, int depth, int lines) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;
         t.selDepth = 0;
         const int previous = t.rootMoves[t.pvIndex].previousScore;
-        int delta = 18 + std::abs(previous) / 16;
+        int delta = aspirationBase + std::abs(previous) / aspirationScoreDivisor;
         int alpha = -Infinite, beta = Infinite;
-        if (depth >= 4 && previous > -Infinite) {
+        if (depth >= aspirationMinDepth && previous > -Infinite) {
             alpha = std::max(previous - delta, -Infinite);
             beta = std::min(previous + delta, Infinite);
         }
@@ -127,7 +126,7 @@ bool searchDepth(Thread& t, int depth, int lines) {
             } else {
                 break;
             }
-            delta += delta / 2 + 5;
+            delta += delta / 2 + aspirationGrowth;
         }
         sortRootMoves(t, 0, t.pvIndex + 1);
     }
@@ -243,7 +242,7 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink) {
             info.multiPV = k + 1;
             info.selDepth = std::max(rm.selDepth, depth);
             info.score = reportedScore(rm.score, b.Ply);
-            info.bound = cut ? TTLowerBound : TTExact;
+            info.bound = cut ? BoundLower : BoundExact;
             info.mateMoves = mateMoves(info.score, b.Ply);
             info.pv = rm.pv;
             info.pvLength = rm.pvLength;

@@ -43,9 +43,4 @@ inline bool hasNonPawnMaterial(const board::Board& b, board::Color c) {
     return (b.Bitboards[c][Knight] | b.Bitboards[c][Bishop] | b.Bitboards[c][Rook] | b.Bitboards[c][Queen]) != 0;
 }
 
-inline bool isQuiet(board::Move m) {
-    const board::MoveFlag f = m.Flag();
-    return f == board::QuietMoves || f == board::DoublePawnPush || f == board::KingCastle || f == board::QueenCastle;
-}
-
 }  // namespace search::game

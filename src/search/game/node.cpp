@@ -93,11 +93,11 @@ int fiftyMoveScore(board::Board& b, int ply) {
     board::MoveList moves;
     b.GeneratePseudoMoves(moves);
     bool legal = false;
-    for (int i = 0; i < moves.Index && !legal; ++i) {
-        b.MakeMove(moves.List[i]);
-        legal = !b.IsUnderAttack(b.KingSquare(us), us);
-        b.UnMakeMove(moves.List[i]);
-    }
+    for (int i = 0; i < moves.Index && !legal; ++i)
+        if (b.MakeLegal(moves.List[i])) {
+            b.UnMakeMove(moves.List[i]);
+            legal = true;
+        }
     b.Nodes = nodes;
     return legal ? 0 : -MateScore + ply;
 }
@@ -105,7 +105,7 @@ int fiftyMoveScore(board::Board& b, int ply) {
 void initReductions() {
     for (int d = 0; d <= MaxPly; ++d)
         for (int n = 0; n < 64; ++n)
-            reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
+            reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(reductionBase + std::log(d) * std::log(n) / reductionDivisor);
 }
 
 int lateMoveReduction(int depth, int moveNumber) {
@@ -143,8 +143,8 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const bool hit = probeTable(key, entry);
     const int tableScore = hit ? scoreFromTable(entry.score, ply) : NoScore;
     const uint16_t tableMove = hit ? entry.move : 0;
-    if (!pvNode && hit && entry.depth >= depth && b.HalfmoveClock < 90 &&
-        (entry.bound & (tableScore >= beta ? BoundLower : BoundUpper)) != 0)
+    if (!pvNode && hit && entry.depth >= depth && b.HalfmoveClock < tableCutoffClock &&
+        boundHolds(entry.bound, tableScore >= beta ? BoundLower : BoundUpper))
         return tableScore;
 
     const bool inCheck = b.IsUnderAttack(b.KingSquare(us), us);
@@ -160,7 +160,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b, t.pawns);
         if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         // The table's score is a better guess than the static one where its bound allows.
-        if (tableScore != NoScore && (entry.bound & (tableScore > eval ? BoundLower : BoundUpper)) != 0) eval = tableScore;
+        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
         const int before = (ss - 2)->staticEval;
         improving = before != NoScore && ss->staticEval > before;
     }
@@ -181,7 +181,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         // pieces (zugzwang), and verified at great depths.
         if (depth >= nullMinDepth && eval >= beta && ss->staticEval >= beta && !(ss - 1)->move.IsEmpty() &&
             ply >= t.nullMinPly && hasNonPawnMaterial(b, us) && beta > -MateBound && !b.stackFull()) {
-            const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / 200, 3);
+            const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / nullEvalDivisor, nullEvalMax);
             ss->move = board::Move{};
             ss->continuation = &t.continuation[board::None][0];
             makeNullMove(b);
@@ -191,7 +191,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (score >= beta) {
                 const int bounded = score >= MateBound ? beta : score;
                 if (depth < nullVerifyDepth || t.nullMinPly > 0) return bounded;
-                t.nullMinPly = ply + 3 * (depth - r) / 4;
+                t.nullMinPly = ply + nullVerifyShare * (depth - r) / 4;
                 const int verified = searchNode(t, beta - 1, beta, depth - r, ply, false, false);
                 t.nullMinPly = 0;
                 if (verified >= beta) return bounded;
@@ -253,7 +253,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         // Pruning near the horizon, once a move that does not lose is in hand.
         if (!root && bestScore > -MateBound && hasNonPawnMaterial(b, us)) {
             if (quiet && !checking) {
-                if (moveCount >= (3 + depth * depth) / (2 - improving)) {
+                if (moveCount >= (lateMoveBase + depth * depth) / (2 - improving)) {
                     skipQuiets = true;
                     picker.skipQuiets();
                     continue;
@@ -271,11 +271,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             }
         }
 
-        b.MakeMove(move);
-        if (b.IsUnderAttack(b.KingSquare(us), us)) {
-            b.UnMakeMove(move);
-            continue;
-        }
+        if (!b.MakeLegal(move)) continue;
         ++moveCount;
         prefetchTable(b.Hash);
         ss->move = move;
@@ -289,23 +285,23 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         const board::Color them = us ^ 1;
         const bool givesCheck = b.IsUnderAttack(b.KingSquare(them), them);
         // Check extension, held within twice the iteration's depth.
-        const int extension = givesCheck && ply < 2 * t.rootDepth ? 1 : 0;
+        const int extension = givesCheck && ply < checkExtensionLimit * t.rootDepth ? 1 : 0;
         const int newDepth = depth - 1 + extension;
 
         int score;
         // Late moves first with a reduced zero window.
         if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || orderScore < goodCaptureScore)) {
             int r = lateMoveReduction(depth, moveCount);
-            if (pvNode) --r;
-            if (cutNode) r += 1;
-            if (!improving) r += 1;
+            if (pvNode) r -= lmrPvNode;
+            if (cutNode) r += lmrCutNode;
+            if (!improving) r += lmrNotImproving;
             if (quiet) {
-                if (orderScore >= killerScore) r -= 1;
-                else r -= std::clamp(orderScore / 8192, -2, 2);
+                if (orderScore >= killerScore) r -= lmrRefutation;
+                else r -= std::clamp(orderScore / lmrHistoryDivisor, -lmrHistoryMax, lmrHistoryMax);
             } else {
-                r -= 1;
+                r -= lmrCapture;
             }
-            if (givesCheck) r -= 1;
+            if (givesCheck) r -= lmrGivesCheck;
             const int reduced = std::clamp(newDepth - r, 1, newDepth);
             score = -searchNode(t, -alpha - 1, -alpha, reduced, ply + 1, false, true);
             if (score > alpha && reduced < newDepth)

@@ -8,18 +8,23 @@
 #include <utility>
 
 #include "board/board.h"
+#include "search/game/parameters.h"
 #include "search/game/see.h"
 #include "search/game/table.h"
 #include "search/game/thread.h"
 
 namespace search::game {
 
-inline constexpr int historyLimit = 16384;
-
 inline constexpr int tableMoveScore = 1 << 30;
 inline constexpr int goodCaptureScore = 1 << 28;
 inline constexpr int killerScore = 1 << 27;
 inline constexpr int badCaptureScore = -(1 << 28);
+
+// No capture, no promotion: castling counts as quiet.
+inline bool isQuiet(board::Move m) {
+    const board::MoveFlag f = m.Flag();
+    return f == board::QuietMoves || f == board::DoublePawnPush || f == board::KingCastle || f == board::QueenCastle;
+}
 
 // The continuation tables of the moves one and two plies back.
 struct Continuations {
@@ -46,32 +51,44 @@ public:
         // Captures and promotions to the front, quiet moves behind them.
         int front = 0;
         for (int i = 0; i < moves.Index; ++i)
-            if (!isQuietMove(moves.List[i])) std::swap(moves.List[i], moves.List[front++]);
+            if (!isQuiet(moves.List[i])) std::swap(moves.List[i], moves.List[front++]);
         quietStart_ = quietCursor_ = front;
     }
+
+    // The stages in the order they hand out moves; the scoring stages hand out none.
+    enum class Stage {
+        TableMove,
+        ScoreCaptures,
+        GoodCaptures,  // and queen promotions
+        Refutations,   // the killers and the counter move
+        ScoreQuiets,
+        Quiets,
+        BadCaptures,   // and underpromotions
+        Done,
+    };
 
     // The next move, or an empty move when none is left; k is its index in the list.
     board::Move next(int& k) {
         for (;;) {
             switch (stage_) {
-                case 0:
-                    ++stage_;
+                case Stage::TableMove:
+                    stage_ = Stage::ScoreCaptures;
                     if (tableMove_ == 0) break;
                     for (int i = 0; i < moves_.Index; ++i)
                         if (matchesPacked(moves_.List[i], tableMove_))
                             return i < quietStart_ ? takeCapture(i, tableMoveScore, k) : takeQuiet(i, tableMoveScore, k);
                     break;
-                case 1:
+                case Stage::ScoreCaptures:
                     for (int i = captureCursor_; i < quietStart_; ++i) scores_[i] = captureScore(moves_.List[i]);
-                    ++stage_;
+                    stage_ = Stage::GoodCaptures;
                     break;
-                case 2: {
+                case Stage::GoodCaptures: {
                     const int best = bestOf(captureCursor_, quietStart_);
                     if (best >= 0 && scores_[best] >= goodCaptureScore) return takeCapture(best, scores_[best], k);
-                    ++stage_;
+                    stage_ = Stage::Refutations;
                     break;
                 }
-                case 3:
+                case Stage::Refutations:
                     // Killers and the counter move, where they are quiet moves of this position.
                     while (refutation_ < 3) {
                         const board::Move m = refutations_[refutation_];
@@ -82,28 +99,28 @@ public:
                         for (int i = quietCursor_; i < moves_.Index; ++i)
                             if (moves_.List[i].SameMove(m)) return takeQuiet(i, score, k);
                     }
-                    ++stage_;
+                    stage_ = Stage::ScoreQuiets;
                     break;
-                case 4:
+                case Stage::ScoreQuiets:
                     // Past late move pruning only checks are still searched: no need to sort.
                     for (int i = quietCursor_; i < moves_.Index; ++i)
                         scores_[i] = skipQuiets_ ? 0 : quietScore(t_, b_.WhiteToMove, moves_.List[i], cont_);
-                    ++stage_;
+                    stage_ = Stage::Quiets;
                     break;
-                case 5: {
+                case Stage::Quiets: {
                     const int best = skipQuiets_ ? (quietCursor_ < moves_.Index ? quietCursor_ : -1)
                                                  : bestOf(quietCursor_, moves_.Index);
                     if (best >= 0) return takeQuiet(best, scores_[best], k);
-                    ++stage_;
+                    stage_ = Stage::BadCaptures;
                     break;
                 }
-                case 6: {
+                case Stage::BadCaptures: {
                     const int best = bestOf(captureCursor_, quietStart_);
                     if (best >= 0) return takeCapture(best, scores_[best], k);
-                    ++stage_;
+                    stage_ = Stage::Done;
                     break;
                 }
-                default: return board::Move{};
+                case Stage::Done: return board::Move{};
             }
         }
     }
@@ -115,29 +132,27 @@ public:
     // The score the stages would give m, for a list ordered otherwise (the root's).
     int scoreOf(board::Move m) const {
         if (matchesPacked(m, tableMove_)) return tableMoveScore;
-        if (!isQuietMove(m)) return captureScore(m);
+        if (!isQuiet(m)) return captureScore(m);
         for (int i = 0; i < 3; ++i)
             if (m.SameMove(refutations_[i])) return killerScore + 2 - i;
         return quietScore(t_, b_.WhiteToMove, m, cont_);
     }
 
 private:
-    static bool isQuietMove(board::Move m) {
-        return m.Capture() == board::None && m.Flag() != board::EnpassantCapture && m.Flag() != board::Promotion;
-    }
-
     int captureScore(board::Move m) const {
         if (m.Flag() == board::Promotion || m.Flag() == board::CapturePromotion)
             return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
                                                  : badCaptureScore - 1000 + seeValue[m.Promotion()];
         // The exchange alone says good or bad; victim and history order within each,
         // the history shifted to stay positive so that it never moves a capture across.
-        const bool good = seeAtLeast(b_, m, -50);
+        const bool good = seeAtLeast(b_, m, goodCaptureThreshold);
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
-        const int tail = 8 * victim + (t_.captureHistory[m.Piece()][m.To()][m.Capture()] + historyLimit) / 16;
+        const int tail =
+            victimWeight * victim + (t_.captureHistory[m.Piece()][m.To()][m.Capture()] + historyLimit) / captureHistoryDivisor;
         return (good ? goodCaptureScore : badCaptureScore) + tail;
     }
-    static_assert(8 * seeValue[board::Queen] + 2 * historyLimit / 16 < goodCaptureScore - killerScore);
+    static_assert(victimWeight * seeValue[board::Queen] + 2 * historyLimit / captureHistoryDivisor <
+                  goodCaptureScore - killerScore);
 
     // The index of the best-scored move of [from, to), -1 if the range is empty.
     int bestOf(int from, int to) const {
@@ -168,7 +183,7 @@ private:
     int quietStart_ = 0;
     int captureCursor_ = 0;
     int quietCursor_ = 0;
-    int stage_ = 0;
+    Stage stage_ = Stage::TableMove;
     int refutation_ = 0;
     bool skipQuiets_ = false;
 };
@@ -183,7 +198,9 @@ inline board::Move pickNext(board::MoveList& moves, int* scores, int k) {
     return moves.List[k];
 }
 
-inline int historyBonus(int depth) { return std::min(16 * depth * depth + 32 * depth + 16, 1600); }
+inline int historyBonus(int depth) {
+    return std::min(bonusQuadratic * depth * depth + bonusLinear * depth + bonusBase, bonusMax);
+}
 
 // Moves an entry towards +-historyLimit by bonus, slower the nearer it is.
 inline void addHistory(int16_t& entry, int bonus) {

@@ -42,7 +42,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     const bool hit = probeTable(key, entry);
     const int tableScore = hit ? scoreFromTable(entry.score, ply) : NoScore;
     if (!pvNode && hit && entry.bound != BoundNone &&
-        (entry.bound & (tableScore >= beta ? BoundLower : BoundUpper)) != 0)
+        boundHolds(entry.bound, tableScore >= beta ? BoundLower : BoundUpper))
         return tableScore;
 
     const bool inCheck = b.IsUnderAttack(b.KingSquare(us), us);
@@ -51,7 +51,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     if (!inCheck) {
         staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b, t.pawns);
         bestScore = staticEval;
-        if (tableScore != NoScore && (entry.bound & (tableScore > bestScore ? BoundLower : BoundUpper)) != 0)
+        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > bestScore ? BoundLower : BoundUpper))
             bestScore = tableScore;
         if (bestScore >= beta) {
             if (!hit) storeTable(key, scoreToTable(bestScore, ply), staticEval, 0, BoundLower, board::Move{});
@@ -73,7 +73,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
         scores[i] = matchesPacked(m, hit ? entry.move : 0) ? tableMoveScore
                     : m.Capture() != board::None || m.Flag() == board::EnpassantCapture
-                        ? 8 * victim - seeValue[m.Piece()] / 16 + seeValue[m.Promotion()]
+                        ? qsVictimWeight * victim - seeValue[m.Piece()] / qsAttackerDivisor + seeValue[m.Promotion()]
                         : (m.Promotion() != board::None ? seeValue[m.Promotion()] : 0);
     }
 
@@ -88,13 +88,9 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
             // Captures that cannot reach alpha even with their victim, and losing ones.
             const int victim = seeValue[move.Flag() == board::EnpassantCapture ? board::Pawn : move.Capture()];
             if (!promotion && staticEval + victim + deltaMargin <= alpha) continue;
-            if (!seeAtLeast(b, move, 0)) continue;
+            if (!seeAtLeast(b, move, qsSeeThreshold)) continue;
         }
-        b.MakeMove(move);
-        if (b.IsUnderAttack(b.KingSquare(us), us)) {
-            b.UnMakeMove(move);
-            continue;
-        }
+        if (!b.MakeLegal(move)) continue;
         ++legal;
         t.stack[ply + 2].move = move;
         const int score = -quiesce(t, -beta, -alpha, ply + 1, pvNode);

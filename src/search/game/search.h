@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "search/limits.h"
-#include "search/search.h"
+#include "search/result.h"
 
 namespace search::game {
 

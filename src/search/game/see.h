@@ -4,11 +4,9 @@
 #pragma once
 
 #include "board/board.h"
+#include "search/game/parameters.h"
 
 namespace search::game {
-
-// Centipawns by piece type, for exchanges and ordering.
-inline constexpr int seeValue[8] = {0, 100, 320, 330, 500, 950, 20000, 0};
 
 bool seeAtLeast(const board::Board& b, board::Move move, int threshold);
 

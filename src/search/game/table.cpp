@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "search/game/parameters.h"
+
 namespace search::game {
 
 namespace {
@@ -101,9 +103,9 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
             old = data;
             break;
         }
-        // Otherwise the shallowest, an entry of an earlier search counted eight plies
-        // shallower for each search since.
-        const int value = depthOf(data) - 8 * ageOf(data);
+        // Otherwise the shallowest, an entry of an earlier search counted
+        // replaceAgeWeight plies shallower for each search since.
+        const int value = depthOf(data) - replaceAgeWeight * ageOf(data);
         if (value < worst) {
             worst = value;
             target = &s;
@@ -113,9 +115,9 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
     const bool sameKey = old != 0 && (target->check.load(std::memory_order_relaxed) ^ old) == key;
     uint16_t packed = packMove(move);
     if (sameKey) {
-        // A result of this search more than three plies shallower than the entry it
-        // would replace leaves it, unless the new result is exact.
-        if (bound != BoundExact && depth + 3 < depthOf(old) && ageOf(old) == 0) return;
+        // A result of this search more than replaceDepthMargin plies shallower than
+        // the entry it would replace leaves it, unless the new result is exact.
+        if (bound != BoundExact && depth + replaceDepthMargin < depthOf(old) && ageOf(old) == 0) return;
         if (packed == 0) packed = static_cast<uint16_t>(old);
     }
     const uint64_t data = pack(packed, score, eval, std::clamp(depth, 0, 255), bound, generation);

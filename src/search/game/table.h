@@ -9,13 +9,9 @@
 #include <cstdint>
 
 #include "board/move.h"
+#include "search/bound.h"
 
 namespace search::game {
-
-inline constexpr int BoundNone = 0;
-inline constexpr int BoundUpper = 1;
-inline constexpr int BoundLower = 2;
-inline constexpr int BoundExact = BoundUpper | BoundLower;
 
 inline constexpr int defaultHashMB = 16;
 inline constexpr int maxHashMB = 1024;

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "evaluation/game/pawnTable.h"
+#include "search/bound.h"
 #include "search/limits.h"
 
 namespace search::game {
@@ -38,7 +39,7 @@ struct RootMove {
     int score = -Infinite;
     int previousScore = -Infinite;
     int selDepth = 0;
-    uint8_t bound = 0;
+    uint8_t bound = BoundNone;
     board::Move pv[MaxPly]{};
     int pvLength = 0;
 };

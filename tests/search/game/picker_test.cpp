@@ -243,7 +243,7 @@ TEST_F(GamePicker, Chess960CastlingAndTheKingStepAreTwoTableMoves) {
     }
     // Through the table itself.
     setHashSize(1);
-    storeTable(0x1234567u, 0, 0, 5, BoundExact, castle);
+    storeTable(0x1234567u, 0, 0, 5, search::BoundExact, castle);
     TableEntry entry;
     ASSERT_TRUE(probeTable(0x1234567u, entry));
     EXPECT_TRUE(matchesPacked(castle, entry.move));

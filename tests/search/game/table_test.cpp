@@ -8,6 +8,8 @@
 namespace {
 
 using namespace search::game;
+using search::BoundExact;
+using search::BoundLower;
 
 const board::Move someMove = board::NewMove(board::Knight, 6, 21, board::None, board::None, board::QuietMoves);
 
