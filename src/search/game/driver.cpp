@@ -103,6 +103,7 @@ void extendFromTable(Thread& t, RootMove& rm) {
 // One depth, every line: false when a limit cut it short.
 bool searchDepth(Thread& t, int depth, int lines) {
     t.rootDepth = depth;
+    t.unwinding = false;  // a stop held back during depth 1 was cleared again
     for (int i = 0; i < t.rootMoveCount; ++i) t.rootMoves[i].previousScore = t.rootMoves[i].score;
     for (t.pvIndex = 0; t.pvIndex < lines; ++t.pvIndex) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;

@@ -1,11 +1,32 @@
 // Inside the game search: the node routines and the helpers they share.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "search/game/thread.h"
 
 namespace search::game {
 
 int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, bool cutNode);
+
+// A search that has seen the stop returns at once, up the whole line: its scores
+// mean nothing from there on.
+inline int unwind(Thread& t) {
+    t.unwinding = true;
+    return 0;
+}
+// So nothing may go into the table then: a store there would be a score built on
+// aborted children. Checked where KESTRUM_CHECKS is defined (sanitizer and debug
+// builds, which the referee's random-stop games run).
+inline void checkStoring([[maybe_unused]] const Thread& t) {
+#ifdef KESTRUM_CHECKS
+    if (t.unwinding) {
+        std::fputs("game search: a table store while the search unwinds from a stop\n", stderr);
+        std::abort();
+    }
+#endif
+}
 int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode);
 
 // Draws by repetition in the tree (keys set for plies up to ply), and the score of a

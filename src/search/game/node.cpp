@@ -117,7 +117,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const bool root = ply == 0;
     if (pvNode) t.pvLength[ply] = 0;
     if (depth <= 0) return quiesce(t, alpha, beta, ply, pvNode);
-    if (isTimeToStop(b.Nodes)) return 0;
+    if (isTimeToStop(b.Nodes)) return unwind(t);
 
     const board::Color us = b.WhiteToMove;
     PlyState* ss = &t.stack[ply + 2];
@@ -158,7 +158,10 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         eval = ss->staticEval = NoScore;
     } else {
         eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluation::game::evaluate(b, t.pawns);
-        if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
+        if (!hit) {
+            checkStoring(t);
+            storeTable(key, 0, eval, 0, BoundNone, board::Move{});
+        }
         // The table's score is a better guess than the static one where its bound allows.
         if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
         const int before = (ss - 2)->staticEval;
@@ -187,7 +190,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             makeNullMove(b);
             const int score = -searchNode(t, -beta, -beta + 1, depth - r, ply + 1, false, !cutNode);
             unmakeNullMove(b);
-            if (Stopped.load(std::memory_order_relaxed)) return 0;
+            if (Stopped.load(std::memory_order_relaxed)) return unwind(t);
             if (score >= beta) {
                 const int bounded = score >= MateBound ? beta : score;
                 if (depth < nullVerifyDepth || t.nullMinPly > 0) return bounded;
@@ -316,7 +319,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         b.UnMakeMove(move);
 
         // A stopped child's score means nothing.
-        if (Stopped.load(std::memory_order_relaxed)) return 0;
+        if (Stopped.load(std::memory_order_relaxed)) return unwind(t);
 
         if (root) {
             RootMove* rm = findRootMove(t, move);
@@ -373,6 +376,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     // line's result is that of the position without the better moves, and is not stored.
     if (!root || t.pvIndex == 0) {
         const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha ? BoundExact : BoundUpper;
+        checkStoring(t);
         storeTable(key, scoreToTable(bestScore, ply), ss->staticEval, depth, bound, bestMove);
     }
     return bestScore;

@@ -49,6 +49,7 @@ struct Thread {
     int selDepth = 0;
     int rootDepth = 0;
     int nullMinPly = 0;  // null moves are verified below this ply
+    bool unwinding = false;  // the stop was seen: see unwind()
 
     int16_t history[2][64][64];                  // butterfly: colour, from, to
     int16_t captureHistory[7][64][7];            // piece, to, captured

@@ -1,6 +1,7 @@
 // The game search in process: mates, draws by the rules in the tree, several lines,
 // root moves, limits and helper threads.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,19 @@ TEST_F(GameSearchTest, TheDriversPawnTableStaysWarmFromSearchToSearch) {
         EXPECT_EQ(e.pawns[0], white);
         EXPECT_EQ(e.pawns[1], black);
     }
+}
+
+// Where KESTRUM_CHECKS is on (sanitizer and debug builds), a table store while the
+// search unwinds from a stop aborts; the referee's random-stop games run it.
+TEST(GameSearchChecks, AStoreWhileUnwindingFromAStopAborts) {
+#ifdef KESTRUM_CHECKS
+    auto t = std::make_unique<search::game::Thread>();
+    search::game::checkStoring(*t);
+    search::game::unwind(*t);
+    EXPECT_DEATH(search::game::checkStoring(*t), "unwinds from a stop");
+#else
+    GTEST_SKIP() << "KESTRUM_CHECKS is off in this build";
+#endif
 }
 
 }  // namespace
