@@ -11,8 +11,8 @@ namespace search {
 // Absolute stop time in milliseconds on the monotonic clock (nowMillis); -1 for no limit.
 // Atomic: "ponderhit" gives a running search its stop time from the command thread.
 inline std::atomic<int64_t> StopTime{-1};
-// Once set it stays set until restartSearch or prepareSearch; "stop" sets it from
-// the command thread.
+// Once set it stays set until restartSearch, prepareSearch or clearStopState;
+// "stop" sets it from the command thread.
 inline std::atomic<bool> Stopped{false};
 
 // Milliseconds on a monotonic clock: a step of the wall clock (a time daemon, a

@@ -136,10 +136,10 @@ void reportLine(const search::SearchInfo& given) {
     }
     if (info.multiPV <= reportedLines) {
         // A mate's score stands beyond every static score: the model reads it as sure.
-        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(info.mateMoves > 0    ? evaluation::maxStaticScore + 1
-                                                             : info.mateMoves < 0 ? -evaluation::maxStaticScore - 1
-                                                                                  : info.score,
-                                                             boardUCI);
+        const int wdlScore = info.mateMoves > 0   ? evaluation::game::maxStaticScore + 1
+                             : info.mateMoves < 0 ? -evaluation::game::maxStaticScore - 1
+                                                  : info.score;
+        const evaluation::game::Wdl wdl = evaluation::game::wdlFromScore(wdlScore, boardUCI);
         search::WriteLine(formatInfo(info, reportedLines > 1, showWdl ? &wdl : nullptr));
     }
     manageTime(given);

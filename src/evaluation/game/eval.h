@@ -10,6 +10,9 @@
 
 namespace evaluation::game {
 
+// Scores past it are left to mates.
+inline constexpr int maxStaticScore = 30000;
+
 // With the caller's pawn table (a search thread's, kept warm from move to move), or
 // with one the calling thread owns.
 int16_t evaluate(const board::Board& b, PawnTable& pawns);

@@ -3,13 +3,27 @@
 #pragma once
 
 #include "evaluation/game/endgame.h"
+#include "evaluation/game/eval.h"
 #include "evaluation/game/king.h"
 #include "evaluation/game/pawns.h"
 #include "evaluation/game/pieces.h"
 #include "evaluation/game/trace.h"
-#include "evaluation/weights.h"
 
 namespace evaluation::game {
+
+// Each piece type's weight in the phase; a full set of pieces weighs fullPhaseWeight.
+inline constexpr int phaseWeight[7] = {0, 0, 1, 1, 2, 4, 0};
+inline constexpr int fullPhaseWeight = 24;
+
+// The phase: the middlegame's share of the blend, from 0 (kings and pawns alone)
+// to 256 (a full set of pieces, or more by promotion).
+inline int phaseOf(const board::Board& b) {
+    int weight = 0;
+    for (board::Piece p : {board::Knight, board::Bishop, board::Rook, board::Queen})
+        weight += phaseWeight[p] * board::PopCount(b.Bitboards[board::White][p] | b.Bitboards[board::Black][p]);
+    weight = weight > fullPhaseWeight ? fullPhaseWeight : weight;
+    return (weight * 256 + fullPhaseWeight / 2) / fullPhaseWeight;
+}
 
 // From White's side, before the turn's sign.
 // Without a trace, pawns is the pawn table to use; the tuner's trace needs none.
@@ -58,9 +72,7 @@ int evaluateWhite(const board::Board& b, T& trace, PawnTable* pawns) {
 
     const Score total = s.score[White] - s.score[Black];
     const int mg = mgOf(total), eg = egOf(total);
-    int weight = b.Material.phase;  // the board keeps the same phase weights up to date
-    weight = weight > 24 ? 24 : weight;
-    const int phase = (weight * 256 + 12) / 24;
+    const int phase = phaseOf(b);
     const int scale = endgameScale(b, eg >= 0 ? White : Black);
     if constexpr (T::enabled) {
         trace.phase = phase;
@@ -79,8 +91,8 @@ int16_t evaluate(const board::Board& b, T& trace, PawnTable* pawns = nullptr) {
     const int fade = clockFade(b);
     if constexpr (T::enabled) trace.fade = fade;
     int score = evaluateWhite(b, trace, pawns) * fade / 200;
-    if (score > maxStaticScore) score = static_cast<int>(maxStaticScore);
-    if (score < -maxStaticScore) score = -static_cast<int>(maxStaticScore);
+    if (score > maxStaticScore) score = maxStaticScore;
+    if (score < -maxStaticScore) score = -maxStaticScore;
     if constexpr (T::enabled) trace.score = score;
     return static_cast<int16_t>(b.WhiteToMove == board::White ? score : -score);
 }

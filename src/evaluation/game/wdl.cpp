@@ -2,7 +2,6 @@
 
 #include "evaluation/game/eval.h"
 #include "evaluation/game/wdlValues.h"
-#include "evaluation/weights.h"
 
 namespace evaluation::game {
 

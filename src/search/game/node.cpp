@@ -105,7 +105,8 @@ int fiftyMoveScore(board::Board& b, int ply) {
 void initReductions() {
     for (int d = 0; d <= MaxPly; ++d)
         for (int n = 0; n < 64; ++n)
-            reductions[d][n] = d == 0 || n == 0 ? 0 : static_cast<int>(reductionBase + std::log(d) * std::log(n) / reductionDivisor);
+            reductions[d][n] =
+                d == 0 || n == 0 ? 0 : static_cast<int>(reductionBase + std::log(d) * std::log(n) / reductionDivisor);
 }
 
 int lateMoveReduction(int depth, int moveNumber) {

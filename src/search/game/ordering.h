@@ -147,8 +147,8 @@ private:
         // the history shifted to stay positive so that it never moves a capture across.
         const bool good = seeAtLeast(b_, m, goodCaptureThreshold);
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
-        const int tail =
-            victimWeight * victim + (t_.captureHistory[m.Piece()][m.To()][m.Capture()] + historyLimit) / captureHistoryDivisor;
+        const int history = t_.captureHistory[m.Piece()][m.To()][m.Capture()];
+        const int tail = victimWeight * victim + (history + historyLimit) / captureHistoryDivisor;
         return (good ? goodCaptureScore : badCaptureScore) + tail;
     }
     static_assert(victimWeight * seeValue[board::Queen] + 2 * historyLimit / captureHistoryDivisor <

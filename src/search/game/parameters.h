@@ -14,7 +14,8 @@ inline constexpr int aspirationBase = 18;
 inline constexpr int aspirationScoreDivisor = 16;
 inline constexpr int aspirationGrowth = 5;
 
-// The table's score cuts off only while the fifty-move rule is this far off.
+// The table's score ends a node only while the halfmove clock is below this: nearer
+// the fifty-move rule a stored score may no longer hold.
 inline constexpr int tableCutoffClock = 90;
 
 // Reverse futility: a static score this far above beta per ply of depth stands.

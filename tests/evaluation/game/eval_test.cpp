@@ -248,3 +248,38 @@ TEST_F(GameEvalTest, WinDrawLossFollowsTheScore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The phase comes from the game evaluation's own weights of the pieces on the
+// board, not from the sums the board keeps for the engine's own evaluation.
+TEST_F(GameEvalTest, ThePhaseIsTheGameEvaluationsOwn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int phase;  // 0..256
+    };
+    const Case cases[] = {
+        {"every piece", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 256},
+        {"kings and pawns", "4k3/pppp4/8/8/8/8/4PPPP/4K3 w - - 0 1", 0},
+        {"a rook each and a knight", "r3k3/pp6/8/8/8/8/6PP/R3K1N1 w - - 0 1", (5 * 256 + 12) / 24},
+        {"a queen each", "3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", (8 * 256 + 12) / 24},
+        {"more than a full set, by promotion", "qqqqk3/8/8/8/8/8/8/QQQQK3 w - - 0 1", 256},
+    };
+    for (const Case& c : cases) {
+        Board b = FromFEN(c.fen);
+        EXPECT_EQ(evaluation::game::phaseOf(b), c.phase) << c.name;
+        evaluation::game::Trace trace;
+        const int score = evaluation::game::evaluate(b, trace);
+        if (!trace.special) {
+            EXPECT_EQ(trace.phase, c.phase) << c.name;
+        }
+        // Sums the board keeps for the engine's evaluation change nothing here.
+        b.Material.phase = 7;
+        evaluation::game::Trace again;
+        EXPECT_EQ(evaluation::game::evaluate(b, again), score) << c.name;
+        EXPECT_EQ(again.phase, trace.phase) << c.name;
+    }
+}
+
+}  // namespace
