@@ -108,26 +108,12 @@ bool searchDepth(Thread& t, int depth, int lines) {
     for (t.pvIndex = 0; t.pvIndex < lines; ++t.pvIndex) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;
         t.selDepth = 0;
-        const int previous = t.rootMoves[t.pvIndex].previousScore;
-        int delta = aspirationBase + std::abs(previous) / aspirationScoreDivisor;
-        int alpha = -Infinite, beta = Infinite;
-        if (depth >= aspirationMinDepth && previous > -Infinite) {
-            alpha = std::max(previous - delta, -Infinite);
-            beta = std::min(previous + delta, Infinite);
-        }
+        AspirationWindow window(t.rootMoves[t.pvIndex].previousScore, depth);
         for (;;) {
-            const int score = searchNode(t, alpha, beta, depth, 0, true, false);
+            const int score = searchNode(t, window.alpha, window.beta, depth, 0, true, false);
             sortRootMoves(t, t.pvIndex, t.rootMoveCount);
             if (Stopped.load(std::memory_order_relaxed)) return false;
-            if (score <= alpha) {
-                beta = (alpha + beta) / 2;
-                alpha = std::max(score - delta, -Infinite);
-            } else if (score >= beta) {
-                beta = std::min(score + delta, Infinite);
-            } else {
-                break;
-            }
-            delta += delta / 2 + aspirationGrowth;
+            if (!window.failed(score)) break;
         }
         sortRootMoves(t, 0, t.pvIndex + 1);
     }

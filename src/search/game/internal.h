@@ -1,9 +1,11 @@
 // Inside the game search: the node routines and the helpers they share.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "search/game/parameters.h"
 #include "search/game/thread.h"
 
 namespace search::game {
@@ -36,6 +38,32 @@ int fiftyMoveScore(board::Board& b, int ply);
 
 // A search thread's pawn table (0: the driver's), kept from search to search.
 const evaluation::game::PawnTable& pawnTableOf(int thread);
+
+// The root's aspiration window round the last depth's score (the full window before
+// aspirationMinDepth or without one), and how it widens when a search fails.
+struct AspirationWindow {
+    int alpha = -Infinite, beta = Infinite, delta;
+    AspirationWindow(int previous, int depth) : delta(aspirationBase + std::abs(previous) / aspirationScoreDivisor) {
+        if (depth >= aspirationMinDepth && previous > -Infinite) {
+            alpha = std::max(previous - delta, -Infinite);
+            beta = std::min(previous + delta, Infinite);
+        }
+    }
+    // False when score fell inside; else the window reaches past score on the side it
+    // failed on (a fail low also draws beta halfway down), for another search.
+    bool failed(int score) {
+        if (score <= alpha) {
+            beta = (alpha + beta) / 2;
+            alpha = std::max(score - delta, -Infinite);
+        } else if (score >= beta) {
+            beta = std::min(score + delta, Infinite);
+        } else {
+            return false;
+        }
+        delta += delta / 2 + aspirationGrowth;
+        return true;
+    }
+};
 
 // Reduction of a late quiet move, by depth and move number.
 int lateMoveReduction(int depth, int moveNumber);

@@ -280,4 +280,137 @@ TEST(GameSearchChecks, AStoreWhileUnwindingFromAStopAborts) {
 #endif
 }
 
+// The root's window: full before aspirationMinDepth; a fail low moves alpha past the
+// score and draws beta down, a fail high moves beta past it; repeated fails reach the
+// full window.
+TEST(GameAspiration, WindowsFailLowAndHighAndWiden) {
+    using search::game::AspirationWindow;
+    using search::game::Infinite;
+    const AspirationWindow shallow(40, search::game::aspirationMinDepth - 1);
+    EXPECT_EQ(shallow.alpha, -Infinite);
+    EXPECT_EQ(shallow.beta, Infinite);
+    const AspirationWindow unknown(-Infinite, 10);
+    EXPECT_EQ(unknown.alpha, -Infinite);
+
+    AspirationWindow w(40, 10);
+    ASSERT_LT(w.alpha, 40);
+    ASSERT_GT(w.beta, 40);
+    EXPECT_FALSE(w.failed(41)) << "inside: no new search";
+    const int alpha = w.alpha, beta = w.beta, delta = w.delta;
+    ASSERT_TRUE(w.failed(alpha - 7));  // low
+    EXPECT_LE(w.alpha, alpha - 7 - delta);
+    EXPECT_EQ(w.beta, (alpha + beta) / 2);
+    EXPECT_GT(w.delta, delta);
+    const int lowBeta = w.beta;
+    ASSERT_TRUE(w.failed(lowBeta + 100));  // then high
+    EXPECT_GE(w.beta, lowBeta + 100 + 1);
+    int searches = 0;
+    while (w.failed(w.beta) && ++searches < 64) {
+    }
+    EXPECT_EQ(w.beta, Infinite) << "fails high to the full window";
+    EXPECT_LT(searches, 64);
+    AspirationWindow down(-40, 10);
+    searches = 0;
+    while (down.failed(down.alpha) && ++searches < 64) {
+    }
+    EXPECT_EQ(down.alpha, -Infinite) << "fails low to the full window";
+}
+
+// A mate first seen far past the last depth's score fails the window high, or low for
+// the side that is mated, and the depth still reports it exactly.
+TEST_F(GameSearchTest, AspirationWindowsFailingHighAndLowStillFindTheMate) {
+    for (const char* fen : {"k7/8/8/4K3/8/8/8/7R w - - 0 1", "k7/8/8/4K3/8/8/8/7R b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        SetUp();
+        board::Board b = play(fen, {});
+        run(b, 14);
+        const bool winning = fen[std::string(fen).find(' ') + 1] == 'w';
+        int lastCp = 0, firstMateDepth = 0;
+        for (const search::SearchInfo& info : infos()) {
+            if (info.mateMoves == 0) {
+                ASSERT_EQ(firstMateDepth, 0) << "a mate once found stays found";
+                lastCp = info.score;
+                EXPECT_GE(info.depth, 1);
+            } else if (firstMateDepth == 0) {
+                firstMateDepth = info.depth;
+                EXPECT_EQ(info.mateMoves > 0, winning);
+                EXPECT_EQ(info.bound, search::BoundExact);
+            }
+        }
+        ASSERT_GT(firstMateDepth, search::game::aspirationMinDepth) << "the mate comes after a windowed depth";
+        EXPECT_GT(std::abs(lastCp), 500) << "from a score far from a mate's";
+        EXPECT_EQ(infos().back().mateMoves > 0, winning);
+    }
+}
+
+// The clock runs out in the middle of a depth (the stop test's hook sets the stop
+// time in the past once a given depth is done and some blocks of nodes later): the
+// answer is the move of the last completed depth, or one that beat it there in full
+// and is reported in a lower-bound line of the cut depth.
+TEST_F(GameSearchTest, ACutShortSearchAnswersItsBestCompletedMove) {
+    static int depthDone = 0, blocks = 0, cutAfterDepth = 0, cutAfterBlocks = 0;
+    search::serveCommands = [] {
+        if (depthDone >= cutAfterDepth && ++blocks == cutAfterBlocks)
+            search::StopTime.store(search::nowMillis() - 1, std::memory_order_relaxed);
+    };
+    for (int depth : {4, 6, 8})
+        for (int after : {1, 3, 9}) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + ", blocks " + std::to_string(after));
+            SetUp();
+            depthDone = blocks = 0;
+            cutAfterDepth = depth;
+            cutAfterBlocks = after;
+            board::Board b = play("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {});
+            search::SearchLimits limits;
+            const search::SearchResult result = search::game::Run(b, limits, [](const search::SearchInfo& info) {
+                keep(info);
+                if (info.bound == search::BoundExact) depthDone = std::max(depthDone, info.depth);
+            });
+            search::StopTime.store(-1, std::memory_order_relaxed);
+            ASSERT_FALSE(infos().empty());
+            // Blocks of nodes are counted from the end of that depth: a small depth
+            // may end inside them, so the cut comes at that depth or later.
+            EXPECT_GE(result.completedDepth, depth);
+            size_t lastExact = 0;
+            for (size_t i = 0; i < infos().size(); ++i)
+                if (infos()[i].bound == search::BoundExact) lastExact = i;
+            EXPECT_EQ(infos()[lastExact].depth, result.completedDepth);
+            const size_t answer = infos().size() - 1;
+            if (answer != lastExact) {
+                // A better move of the cut depth, searched in full.
+                EXPECT_EQ(answer, lastExact + 1);
+                EXPECT_EQ(infos()[answer].bound, search::BoundLower);
+                EXPECT_EQ(infos()[answer].depth, result.completedDepth + 1);
+            }
+            ASSERT_FALSE(pvs()[answer].empty());
+            EXPECT_EQ(result.bestMove.MoveToString(), pvs()[answer][0]);
+            EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
+        }
+    search::serveCommands = nullptr;
+}
+
+// A mate found through the table: the position two plies on, searched first, leaves
+// its mate in the table; the search from two plies before counts it from its own root.
+TEST_F(GameSearchTest, AMateFoundThroughATranspositionCountsFromTheRoot) {
+    const std::string start = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
+    board::Board later = play(start, {"c6b6", "a8b8"});
+    run(later, 4);
+    ASSERT_EQ(infos().back().mateMoves, 1);
+    search::game::TableEntry entry;
+    ASSERT_TRUE(search::game::probeTable(later.Hash, entry));
+    EXPECT_EQ(entry.score, search::game::MateScore - 1) << "counted from the node";
+
+    // The table is kept: the same position at ply 2 of this search.
+    infos().clear();
+    board::Board before = play(start, {});
+    const search::SearchResult result = run(before, 4);
+    EXPECT_EQ(infos().back().mateMoves, 2);
+    EXPECT_EQ(result.bestMove.MoveToString(), "c6b6");
+    // And from the mated side's view, one ply on.
+    infos().clear();
+    board::Board mated = play(start, {"c6b6"});
+    run(mated, 4);
+    EXPECT_EQ(infos().back().mateMoves, -1);
+}
+
 }  // namespace
