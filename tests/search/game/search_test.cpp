@@ -304,14 +304,15 @@ TEST(GameAspiration, WindowsFailLowAndHighAndWiden) {
     const int lowBeta = w.beta;
     ASSERT_TRUE(w.failed(lowBeta + 100));  // then high
     EXPECT_GE(w.beta, lowBeta + 100 + 1);
+    // Scores never reach Infinite: the window stops at it.
     int searches = 0;
-    while (w.failed(w.beta) && ++searches < 64) {
+    while (w.beta < Infinite && w.failed(w.beta) && ++searches < 64) {
     }
     EXPECT_EQ(w.beta, Infinite) << "fails high to the full window";
     EXPECT_LT(searches, 64);
     AspirationWindow down(-40, 10);
     searches = 0;
-    while (down.failed(down.alpha) && ++searches < 64) {
+    while (down.alpha > -Infinite && down.failed(down.alpha) && ++searches < 64) {
     }
     EXPECT_EQ(down.alpha, -Infinite) << "fails low to the full window";
 }
