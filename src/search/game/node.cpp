@@ -246,9 +246,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (move.IsEmpty()) break;
         }
         const bool quiet = isQuiet(move);
-        // The root's scores are its ranks: the picker's own score is what pruning and
-        // reductions read.
-        const int orderScore = root ? picker.scoreOf(move) : scores[k];
+        const int orderScore = orderScoreOf(root, picker, scores, k, move);
         const bool tableHit = matchesPacked(move, tableMove);
         const bool checking = checks.gives(b, move);
         if (quiet && skipQuiets && !tableHit && !checking) continue;

@@ -188,6 +188,13 @@ private:
     bool skipQuiets_ = false;
 };
 
+// What pruning and late move reductions read of a handed-out move k: its picker
+// score. The root's list is ordered by rank (scores[] holds the ranks there), so its
+// moves get the score the picker would have given them.
+inline int orderScoreOf(bool root, const MovePicker& picker, const int* scores, int k, board::Move m) {
+    return root ? picker.scoreOf(m) : scores[k];
+}
+
 // Brings the best-scored of moves k.. to k.
 inline board::Move pickNext(board::MoveList& moves, int* scores, int k) {
     int best = k;

@@ -250,4 +250,32 @@ TEST_F(GamePicker, Chess960CastlingAndTheKingStepAreTwoTableMoves) {
     EXPECT_FALSE(matchesPacked(step, entry.move));
 }
 
+// At the root the list is ordered by the last depth's ranks; pruning and reductions
+// must still read what the picker makes of a move: a plain quiet move is no killer, a
+// losing capture no good capture, whatever their ranks.
+TEST_F(GamePicker, TheRootsMovesAreScoredByThePickerNotByRank) {
+    board::Board b = FromFEN("4k3/8/2p5/3p4/8/8/P7/3QK3 w - - 0 1");
+    moves.Index = 0;
+    b.GeneratePseudoMoves(moves);
+    const Continuations cont{&t->continuation[board::None][0], &t->continuation[board::None][0]};
+    const MovePicker picker(*t, b, moves, scores, 0, 0, board::Move{}, cont);
+    // The ranks, as the root's node writes them: every move near the top.
+    for (int i = 0; i < moves.Index; ++i) scores[i] = (1 << 30) - i;
+    bool sawQuiet = false, sawLosing = false;
+    for (int k = 0; k < moves.Index; ++k) {
+        const board::Move m = moves.List[k];
+        const int score = orderScoreOf(true, picker, scores, k, m);
+        if (m.MoveToString() == "a2a3") {
+            sawQuiet = true;
+            EXPECT_LT(score, killerScore) << "a quiet move without a killer's standing";
+        }
+        if (m.MoveToString() == "d1d5") {
+            sawLosing = true;
+            EXPECT_LT(score, goodCaptureScore) << "the queen for a defended pawn";
+        }
+        EXPECT_EQ(orderScoreOf(false, picker, scores, k, m), scores[k]) << "below the root: the stage's score";
+    }
+    EXPECT_TRUE(sawQuiet && sawLosing);
+}
+
 }  // namespace
