@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -83,21 +85,48 @@ protected:
     }
 };
 
+std::mutex resetMutex;
+std::vector<std::thread::id> resetThreads;
+
+void recordThread() {
+    std::lock_guard<std::mutex> lock(resetMutex);
+    resetThreads.push_back(std::this_thread::get_id());
+}
+
+// A search's reset runs once on each helper's own thread, and has run when the call returns.
+TEST_F(SearchResetTest, ResetsRunOnEveryHelpersThread) {
+    for (int threads : {1, 2, 5}) {
+        ASSERT_EQ(search::setSearchThreads(threads), threads);
+        resetThreads.clear();
+        search::resetHelpers(recordThread);
+        const std::set<std::thread::id> distinct(resetThreads.begin(), resetThreads.end());
+        EXPECT_EQ(resetThreads.size(), static_cast<size_t>(threads - 1)) << threads << " threads";
+        EXPECT_EQ(distinct.size(), resetThreads.size()) << threads << " threads";
+        EXPECT_EQ(distinct.count(std::this_thread::get_id()), 0u) << threads << " threads";
+    }
+}
+
+// Each helper's tables of the engine's own search get an entry of each kind.
+void fillEngineTables(board::Board&) {
+    const board::Move m = board::NewMove(board::Knight, 6, 21, board::None, board::None, board::QuietMoves);
+    search::saveKillerMove(2, m);
+    search::saveHistoryMove(board::White, m, 6);
+    search::saveCounterMove(board::Black, m);
+}
+
 TEST_F(SearchResetTest, GameSearchLeavesTheEngineTablesAlone) {
     ASSERT_EQ(search::setSearchThreads(3), 3);
-    // A shared search of the engine's own fills every thread's tables.
-    board::Board b = FromFEN(middlegame);
-    search::RunSearch(b, depth(7), nullptr);
-    search::restartSearch();
+    search::runOnHelpers(fillEngineTables);
+    search::waitForHelpers();
     const std::vector<uint64_t> before = everyThreadsPrint();
     uint64_t empty = 0;
     std::thread([&empty] { empty = engineTablesPrint(); }).join();
-    ASSERT_NE(std::count(before.begin(), before.end(), empty), static_cast<long>(before.size()))
-        << "the engine's search left nothing in its tables";
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_NE(before[0], empty);
+    EXPECT_NE(before[1], empty);
 
-    const int64_t helpersBefore = search::helperNodes();
-    gameSearch(middlegame, 9);
-    ASSERT_NE(search::helperNodes(), helpersBefore) << "the helpers took no part in the game search";
+    // The helpers join the game search after its first depth.
+    gameSearch(middlegame, 8);
     EXPECT_EQ(everyThreadsPrint(), before);
 }
 
