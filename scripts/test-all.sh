@@ -57,8 +57,12 @@ step "Self-play through the independent referee"
 (cd tests/e2e && npm test)
 node tests/e2e/referee.js --engine build/kestrum --games "${GAMES_SLOW:-8}" --tc 2000+20 --seed 1 --concurrency 2
 node tests/e2e/referee.js --engine build/kestrum --games "${GAMES:-24}" --tc 200+10 --seed 2 --concurrency 2
-# The sanitized engine too: slower, so a slower clock.
+# The sanitized engine too: slower, so a slower clock. Then its game search with
+# random stops, where its internal checks (KESTRUM_CHECKS) watch the table.
 ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestrum --games 4 --tc 4000+40 --seed 3 --concurrency 2
+ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestrum --engine-arg --standard-uci \
+    --protocol standard --movetime 50 --stop-rate 0.3 --games 4 --max-plies 80 --seed 4 --stop-margin 3000 \
+    --movetime-margin 3000 --concurrency 2
 
 step "Real clients: node-uci in both dialects, polyglot's xboard side"
 # node-uci comes from the lock file, polyglot from Debian (in /usr/games).

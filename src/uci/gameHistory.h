@@ -1,7 +1,7 @@
 // The game behind the standard dialect's position: the keys of the positions since
 // the last capture or pawn move, so that a clock search knows which root moves end
-// the game in a draw by repetition or by the fifty-move rule. The search itself
-// knows neither rule.
+// the game in a draw by repetition or by the fifty-move rule. The engine's own
+// search knows neither rule; the game search also scores both inside its tree.
 #pragma once
 
 #include <cstdint>

@@ -396,6 +396,17 @@ function lastInfoProvesMate(engine) {
   return false;
 }
 
+// The depth of the engine's last info line that gave one, before its answer (0: none).
+function lastInfoDepth(engine) {
+  const lines = engine.tail.list();
+  for (let i = lines.length - 1; i >= 0; i--) {
+    if (!lines[i].startsWith('< info ')) continue;
+    const m = / depth (\d+)/.exec(lines[i]);
+    if (m) return Number(m[1]);
+  }
+  return 0;
+}
+
 class RingBuffer {
   constructor(size) { this.size = size; this.items = []; }
   push(x) { this.items.push(x); if (this.items.length > this.size) this.items.shift(); }
@@ -814,9 +825,11 @@ async function playGame(opts, gameIndex, log) {
         engineFailed(e, engine, side, ply);
         break;
       }
-      // A movetime search may end by itself once it has proven a mate (its depths then
-      // take no time); only an infinite one must wait for "stop".
-      const provenEarly = kind === 'stop' && stopMovetime && got.at < stopSentAt && lastInfoProvesMate(engine);
+      // A movetime search may end by itself once it has proven a mate or reached its
+      // depth limit (in an exhausted position its depths take no time); only an
+      // infinite one must wait for "stop".
+      const provenEarly = kind === 'stop' && stopMovetime && got.at < stopSentAt &&
+        (lastInfoProvesMate(engine) || lastInfoDepth(engine) >= opts.depthLimit);
       if (kind === 'stop' && !provenEarly && !stoppedInTime(got, engine, side, ply, stopSentAt, '"stop"')) break;
       if (kind === 'ponderhit' && got.at < t0) {
         fail('protocol', `ply ${ply}: ${engine.label} sent "${got.line}" while pondering, before "ponderhit"`, side);
@@ -1226,6 +1239,9 @@ const USAGE = `usage: referee.js --engine PATH [options]
   --movetime-margin MS  a movetime reply later than MS + this is a time loss (default 1000)
   --stop-rate P         chance per move of "go infinite"/long movetime and a "stop" soon after
   --stop-margin MS      a "stop" answered later than this is a time loss (default 1000)
+  --depth-limit N       the engine's deepest depth: a "go movetime" search stopped at
+                        random may answer before "stop" once it reports it, or a mate
+                        (default 120, Kestrum's game search)
   --ponder-rate P       chance after a ponder move of "go ponder", then "ponderhit" or "stop"
   --engine-b PATH       second engine: A (--engine) and B alternate colours, tally with Elo
   --engine-b-arg ARG    extra argument for engine B (repeatable)
@@ -1277,6 +1293,7 @@ const DEFAULT_OPTS = {
   movetimeMarginMs: 1000,
   stopRate: 0,
   stopMarginMs: 1000,
+  depthLimit: 120,
   ponderRate: 0,
   engineB: null,
   engineBArgs: [],
@@ -1370,6 +1387,7 @@ function parseArgs(argv) {
       case '--movetime-margin': opts.movetimeMarginMs = int(arg, take(), 0); break;
       case '--stop-rate': opts.stopRate = rate(arg, take()); break;
       case '--stop-margin': opts.stopMarginMs = int(arg, take(), 0); break;
+      case '--depth-limit': opts.depthLimit = int(arg, take(), 1); break;
       case '--ponder-rate': opts.ponderRate = rate(arg, take()); break;
       case '--engine-b': opts.engineB = take(); break;
       case '--engine-b-arg': opts.engineBArgs.push(take()); break;

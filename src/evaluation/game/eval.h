@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "evaluation/game/pawnTable.h"
 
 namespace evaluation::game {
 
 // Scores past it are left to mates.
 inline constexpr int maxStaticScore = 30000;
 
+// With the caller's pawn table (a search thread's, kept warm from move to move), or
+// with one the calling thread owns.
+int16_t evaluate(const board::Board& b, PawnTable& pawns);
 int16_t evaluate(const board::Board& b);
 
 // Chances of a win, a draw and a loss in per mille (summing to 1000), from the

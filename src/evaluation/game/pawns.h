@@ -1,8 +1,9 @@
-// Pawn structure: what depends on the pawns alone (kept in a pawn table per
-// thread), and the passed pawns' terms that depend on the other pieces.
+// Pawn structure: what depends on the pawns alone (kept in the pawn table the
+// caller hands in), and the passed pawns' terms that depend on the other pieces.
 #pragma once
 
 #include "evaluation/game/king.h"
+#include "evaluation/game/pawnTable.h"
 #include "evaluation/game/trace.h"
 
 namespace evaluation::game {
@@ -35,18 +36,6 @@ void pawnStructure(State<T>& s, Color c, Bitboard& passed) {
     }
 }
 
-// One entry per pawn structure; both sides' pawn sets are the key, so a hit is
-// exact. An empty entry is the structure without pawns, whose score is zero.
-// Each king's shelter is kept too, for the king square it was found for (stored
-// plus one: zero is none).
-struct PawnEntry {
-    Bitboard pawns[2];
-    Bitboard passed;
-    Score score;
-    Score shelter[2];
-    uint8_t kings[2];
-};
-inline constexpr int pawnTableSize = 8192;
 
 // The pawn structure, and each king's shelter and storm.
 template <class T>
@@ -58,9 +47,7 @@ void evaluatePawns(State<T>& s) {
         kingShelter(s, board::White);
         kingShelter(s, board::Black);
     } else {
-        thread_local PawnEntry table[pawnTableSize];
-        const uint64_t key = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
-        PawnEntry& e = table[(key >> 40) & (pawnTableSize - 1)];
+        PawnEntry& e = s.pawnTable->of(white, black);
         if (e.pawns[0] != white || e.pawns[1] != black) {
             State<T> p(s.b, s.trace);
             Bitboard passed = 0;

@@ -26,8 +26,9 @@ inline int phaseOf(const board::Board& b) {
 }
 
 // From White's side, before the turn's sign.
+// Without a trace, pawns is the pawn table to use; the tuner's trace needs none.
 template <class T>
-int evaluateWhite(const board::Board& b, T& trace) {
+int evaluateWhite(const board::Board& b, T& trace, PawnTable* pawns) {
     using board::Black;
     using board::White;
     if (int ruled = 0; ruledScore(b, ruled)) {
@@ -36,6 +37,7 @@ int evaluateWhite(const board::Board& b, T& trace) {
     }
 
     State<T> s(b, trace);
+    s.pawnTable = pawns;
     for (Color c : {White, Black}) {
         const Bitboard* own = s.pieces(c);
         s.pawnAttacks[c] = pawnAttackSet(c, own[board::Pawn]);
@@ -91,9 +93,9 @@ inline int16_t finalScore(const board::Board& b, int white) {
 }
 
 template <class T>
-int16_t evaluate(const board::Board& b, T& trace) {
+int16_t evaluate(const board::Board& b, T& trace, PawnTable* pawns = nullptr) {
     if constexpr (T::enabled) trace.fade = clockFade(b);
-    const int white = evaluateWhite(b, trace);
+    const int white = evaluateWhite(b, trace, pawns);
     if constexpr (T::enabled) trace.score = fadedScore(b, white);
     return finalScore(b, white);
 }

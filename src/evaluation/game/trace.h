@@ -30,10 +30,13 @@ struct Trace {
     int score = 0;       // the evaluation from White's side
 };
 
+struct PawnTable;
+
 template <class T>
 struct State {
     const board::Board& b;
     T& trace;
+    PawnTable* pawnTable = nullptr;  // where the engine's evaluation keeps pawn structures
     Score score[2] = {0, 0};
     Bitboard pawnAttacks[2];
     Bitboard attacks[2][7] = {};  // by piece type; 0 is every piece together

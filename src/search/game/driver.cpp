@@ -51,14 +51,13 @@ void setUp(Thread& t, const board::Board& b) {
     t.board = b;
     // The line starts here: the whole unmake stack is the search's.
     t.board.unMakeInfoIndex = 0;
-    t.rootPly = b.Ply;
     t.selDepth = 0;
     t.nullMinPly = 0;
     std::copy(gameKeys, gameKeys + gameKeyCount, t.keys);
     t.rootKeyIndex = gameKeyCount > 0 ? gameKeyCount - 1 : 0;
     t.keys[t.rootKeyIndex] = t.board.RepetitionKey();
     t.accumulators.reset(evaluation::network::current(), t.board);
-    for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, &t.continuation[0][0][0]};
+    for (PlyState& s : t.stack) s = PlyState{board::Move{}, NoScore, false, &t.continuation[board::None][0]};
     t.rootMoveCount = rootListCount;
     for (int i = 0; i < rootListCount; ++i) {
         RootMove& rm = t.rootMoves[i];
@@ -110,6 +109,7 @@ void extendFromTable(Thread& t, RootMove& rm) {
 // One depth, every line: false when a limit cut it short.
 bool searchDepth(Thread& t, int depth, int lines) {
     t.rootDepth = depth;
+    t.unwinding = false;  // a stop held back during depth 1 was cleared again
     for (int i = 0; i < t.rootMoveCount; ++i) {
         t.rootMoves[i].previousScore = t.rootMoves[i].score;
         t.rootMoves[i].nodes = 0;
@@ -117,26 +117,12 @@ bool searchDepth(Thread& t, int depth, int lines) {
     for (t.pvIndex = 0; t.pvIndex < lines; ++t.pvIndex) {
         for (int i = t.pvIndex; i < t.rootMoveCount; ++i) t.rootMoves[i].score = -Infinite;
         t.selDepth = 0;
-        const int previous = t.rootMoves[t.pvIndex].previousScore;
-        int delta = aspirationBase + std::abs(previous) / aspirationScoreDivisor;
-        int alpha = -Infinite, beta = Infinite;
-        if (depth >= aspirationMinDepth && previous > -Infinite) {
-            alpha = std::max(previous - delta, -Infinite);
-            beta = std::min(previous + delta, Infinite);
-        }
+        AspirationWindow window(t.rootMoves[t.pvIndex].previousScore, depth);
         for (;;) {
-            const int score = searchNode(t, alpha, beta, depth, 0, true, false);
+            const int score = searchNode(t, window.alpha, window.beta, depth, 0, true, false);
             sortRootMoves(t, t.pvIndex, t.rootMoveCount);
             if (Stopped.load(std::memory_order_relaxed)) return false;
-            if (score <= alpha) {
-                beta = (alpha + beta) / 2;
-                alpha = std::max(score - delta, -Infinite);
-            } else if (score >= beta) {
-                beta = std::min(score + delta, Infinite);
-            } else {
-                break;
-            }
-            delta += delta / 2 + aspirationGrowth;
+            if (!window.failed(score)) break;
         }
         sortRootMoves(t, 0, t.pvIndex + 1);
     }
@@ -184,6 +170,11 @@ void Thread::clearTables() {
     for (auto& k : killers) k[0] = k[1] = board::Move{};
     for (auto& row : counters)
         for (auto& m : row) m = board::Move{};
+}
+
+const evaluation::game::PawnTable& pawnTableOf(int thread) {
+    ensureThreads(thread + 1);
+    return threads[static_cast<size_t>(thread)]->pawns;
 }
 
 void setGameKeys(const uint64_t* keys, int count) {

@@ -5,6 +5,7 @@
 
 #include "board/zobrist.h"
 #include "evaluation/game/eval.h"
+#include "search/game/checks.h"
 #include "search/game/internal.h"
 #include "search/game/ordering.h"
 #include "search/game/parameters.h"
@@ -35,23 +36,6 @@ void unmakeNullMove(board::Board& b) {
     std::swap(b.friends, b.enemies);
 }
 
-// Whether the position at ply repeats one since the last irreversible move: one in
-// the tree, or one of the game's that came twice already.
-bool isRepetition(const Thread& t, const board::Board& b, int ply) {
-    const int here = t.rootKeyIndex + ply;
-    const uint64_t key = t.keys[here];
-    const int reach = std::min<int>(b.HalfmoveClock, here);
-    int earlier = 0;
-    for (int back = 4; back <= reach; back += 2) {
-        const int i = here - back;
-        if (t.keys[i] != key) continue;
-        // Once in the line from the root is enough; the game before the root must
-        // hold the position twice already, as the rules ask for the third time.
-        if (i >= t.rootKeyIndex || ++earlier >= 2) return true;
-    }
-    return false;
-}
-
 void updatePv(Thread& t, int ply, board::Move move) {
     board::Move* line = t.pv[ply];
     line[0] = move;
@@ -66,30 +50,6 @@ bool isRootMove(const Thread& t, board::Move m) {
     return false;
 }
 
-// The squares from which each piece type would give check to the king of them.
-struct CheckSquares {
-    board::Bitboard of[7];
-    CheckSquares(const board::Board& b, board::Color them) {
-        using namespace board;
-        const Square king = b.KingSquare(them);
-        if (king >= 64) {
-            for (Bitboard& s : of) s = 0;
-            return;
-        }
-        of[None] = of[King] = 0;
-        of[Pawn] = PawnAttacksMasks[them][king];
-        of[Knight] = KnightMasks[king];
-        of[Bishop] = detail::bishopReach(king, b.occupied);
-        of[Rook] = detail::rookReach(king, b.occupied);
-        of[Queen] = of[Bishop] | of[Rook];
-    }
-    // Direct checks only: a discovered check is not seen here.
-    bool gives(board::Move m) const {
-        const board::Piece p = m.Promotion() != board::None ? m.Promotion() : m.Piece();
-        return (of[p] >> m.To()) & 1;
-    }
-};
-
 RootMove* findRootMove(Thread& t, board::Move m) {
     for (int i = t.pvIndex; i < t.rootMoveCount; ++i)
         if (t.rootMoves[i].move.SameMove(m)) return &t.rootMoves[i];
@@ -97,6 +57,50 @@ RootMove* findRootMove(Thread& t, board::Move m) {
 }
 
 }  // namespace
+
+// Whether the position at ply repeats one since the last irreversible move: one
+// strictly after the root, or one of the game's, the root's own included, that came
+// twice already. The root is a position of the game: coming back to it once is a
+// second occurrence, no draw yet by the rules, and scoring it 0 would hand the side
+// to move at the root a draw the opponent need not allow. Nor across a null move:
+// the pass is no move of the game, and a draw found through it would tell the null
+// move's search that passing holds.
+bool isRepetition(const Thread& t, const board::Board& b, int ply) {
+    const int here = t.rootKeyIndex + ply;
+    int reach = std::min<int>(b.HalfmoveClock, here);
+    if (reach < 4) return false;
+    // stack[q + 1] holds the move that led to ply q; an empty one there is a null move.
+    for (int q = ply; q > 0 && q > ply - reach; --q)
+        if (t.stack[q + 1].move.IsEmpty()) {
+            reach = ply - q;
+            break;
+        }
+    const uint64_t key = t.keys[here];
+    int earlier = 0;
+    for (int back = 4; back <= reach; back += 2) {
+        const int i = here - back;
+        if (t.keys[i] != key) continue;
+        if (i > t.rootKeyIndex || ++earlier >= 2) return true;
+    }
+    return false;
+}
+
+int fiftyMoveScore(board::Board& b, int ply) {
+    const board::Color us = b.WhiteToMove;
+    if (!b.IsUnderAttack(b.KingSquare(us), us) || b.stackFull()) return 0;
+    // In check: a draw only with a legal move. Looking is no part of the search's count.
+    const int64_t nodes = b.Nodes;
+    board::MoveList moves;
+    b.GeneratePseudoMoves(moves);
+    bool legal = false;
+    for (int i = 0; i < moves.Index && !legal; ++i)
+        if (b.MakeLegal(moves.List[i])) {
+            b.UnMakeMove(moves.List[i]);
+            legal = true;
+        }
+    b.Nodes = nodes;
+    return legal ? 0 : -MateScore + ply;
+}
 
 void initReductions() {
     for (int d = 0; d <= MaxPly; ++d)
@@ -114,7 +118,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     const bool root = ply == 0;
     if (pvNode) t.pvLength[ply] = 0;
     if (depth <= 0) return quiesce(t, alpha, beta, ply, pvNode);
-    if (isTimeToStop(b.Nodes)) return 0;
+    if (isTimeToStop(b.Nodes)) return unwind(t);
 
     const board::Color us = b.WhiteToMove;
     PlyState* ss = &t.stack[ply + 2];
@@ -122,8 +126,11 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
     if (pvNode && ply > t.selDepth) t.selDepth = ply;
 
     if (!root) {
-        // Draws by the rules, and a line too long to follow.
-        if (b.HalfmoveClock >= 100 || insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
+        // Draws by the rules, and a line too long to follow. A mate given by the move
+        // that reaches the fiftieth stands, as the rules say: the front end checks for
+        // mate first too.
+        if (b.HalfmoveClock >= 100) return fiftyMoveScore(b, ply);
+        if (insufficientMaterial(b) || isRepetition(t, b, ply)) return 0;
         if (ply >= MaxPly) return evaluate(t, ply);
         // Mate distance: no line from here beats a mate already found nearer the root.
         alpha = std::max(alpha, -MateScore + ply);
@@ -152,7 +159,10 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         eval = ss->staticEval = NoScore;
     } else {
         eval = ss->staticEval = hit && entry.eval != NoScore ? entry.eval : evaluate(t, ply);
-        if (!hit) storeTable(key, 0, eval, 0, BoundNone, board::Move{});
+        if (!hit) {
+            checkStoring(t);
+            storeTable(key, 0, eval, 0, BoundNone, board::Move{});
+        }
         // The table's score is a better guess than the static one where its bound allows.
         if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
         const int before = (ss - 2)->staticEval;
@@ -177,12 +187,12 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             ply >= t.nullMinPly && hasNonPawnMaterial(b, us) && beta > -MateBound && !b.stackFull()) {
             const int r = nullBase + depth / nullDivisor + std::min((eval - beta) / nullEvalDivisor, nullEvalMax);
             ss->move = board::Move{};
-            ss->continuation = &t.continuation[0][0][0];
+            ss->continuation = &t.continuation[board::None][0];
             t.accumulators.onNullMove(ply);
             makeNullMove(b);
             const int score = -searchNode(t, -beta, -beta + 1, depth - r, ply + 1, false, !cutNode);
             unmakeNullMove(b);
-            if (Stopped.load(std::memory_order_relaxed)) return 0;
+            if (Stopped.load(std::memory_order_relaxed)) return unwind(t);
             if (score >= beta) {
                 const int bounded = score >= MateBound ? beta : score;
                 if (depth < nullVerifyDepth || t.nullMinPly > 0) return bounded;
@@ -237,14 +247,15 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (move.IsEmpty()) break;
         }
         const bool quiet = isQuiet(move);
+        const int orderScore = orderScoreOf(root, picker, scores, k, move);
         const bool tableHit = matchesPacked(move, tableMove);
-        const bool directCheck = checks.gives(move);
-        if (quiet && skipQuiets && !tableHit && !directCheck) continue;
+        const bool checking = checks.gives(b, move);
+        if (quiet && skipQuiets && !tableHit && !checking) continue;
 
         const int lmrDepth = std::max(depth - 1 - lateMoveReduction(depth, moveCount + 1), 0);
         // Pruning near the horizon, once a move that does not lose is in hand.
         if (!root && bestScore > -MateBound && hasNonPawnMaterial(b, us)) {
-            if (quiet && !directCheck) {
+            if (quiet && !checking) {
                 if (moveCount >= (lateMoveBase + depth * depth) / (2 - improving)) {
                     skipQuiets = true;
                     picker.skipQuiets();
@@ -257,7 +268,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
                     continue;
                 }
                 if (lmrDepth <= seePruneDepth && !seeAtLeast(b, move, -seeQuietMargin * lmrDepth * lmrDepth)) continue;
-            } else if (!quiet && depth <= seePruneDepth && scores[k] < goodCaptureScore &&
+            } else if (!quiet && depth <= seePruneDepth && orderScore < goodCaptureScore &&
                        !seeAtLeast(b, move, -seeCaptureMargin * depth)) {
                 continue;
             }
@@ -270,7 +281,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         if (root) rootMoveStarted(t, move, moveCount);
         prefetchTable(b.Hash);
         ss->move = move;
-        ss->continuation = &t.continuation[0][move.Piece()][move.To()];
+        ss->continuation = &t.continuation[move.Piece()][move.To()];
         if (quiet) {
             if (quietCount < 64) quietsTried[quietCount++] = move;
         } else if (captureCount < 32) {
@@ -285,14 +296,14 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
 
         int score;
         // Late moves first with a reduced zero window.
-        if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || scores[k] < goodCaptureScore)) {
+        if (depth >= lmrMinDepth && moveCount > 1 + pvNode && (quiet || orderScore < goodCaptureScore)) {
             int r = lateMoveReduction(depth, moveCount);
             if (pvNode) r -= lmrPvNode;
             if (cutNode) r += lmrCutNode;
             if (!improving) r += lmrNotImproving;
             if (quiet) {
-                if (scores[k] >= killerScore) r -= lmrRefutation;
-                else r -= std::clamp(scores[k] / lmrHistoryDivisor, -lmrHistoryMax, lmrHistoryMax);
+                if (orderScore >= killerScore) r -= lmrRefutation;
+                else r -= std::clamp(orderScore / lmrHistoryDivisor, -lmrHistoryMax, lmrHistoryMax);
             } else {
                 r -= lmrCapture;
             }
@@ -311,7 +322,7 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
         b.UnMakeMove(move);
 
         // A stopped child's score means nothing.
-        if (Stopped.load(std::memory_order_relaxed)) return 0;
+        if (Stopped.load(std::memory_order_relaxed)) return unwind(t);
 
         if (root) {
             RootMove* rm = findRootMove(t, move);
@@ -365,9 +376,13 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             if (!capturesTried[i].SameMove(bestMove)) updateCapture(t, capturesTried[i], -bonus);
     }
 
-    const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha ? BoundExact : BoundUpper;
-    storeTable(key, scoreToTable(bestScore, ply), ss->staticEval == NoScore ? NoScore : ss->staticEval, depth, bound,
-               bestMove);
+    // With several lines, only the first line's search sees every root move: a later
+    // line's result is that of the position without the better moves, and is not stored.
+    if (!root || t.pvIndex == 0) {
+        const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha ? BoundExact : BoundUpper;
+        checkStoring(t);
+        storeTable(key, scoreToTable(bestScore, ply), ss->staticEval, depth, bound, bestMove);
+    }
     return bestScore;
 }
 

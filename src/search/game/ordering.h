@@ -125,19 +125,34 @@ public:
         }
     }
 
-    // A picker that hands out nothing but what was asked: the quiet moves are never scored.
+    // Past late move pruning: the quiet moves are still handed out, unscored and
+    // unsorted, for the moves that give check.
     void skipQuiets() { skipQuiets_ = true; }
+
+    // The score the stages would give m, for a list ordered otherwise (the root's).
+    int scoreOf(board::Move m) const {
+        if (matchesPacked(m, tableMove_)) return tableMoveScore;
+        if (!isQuiet(m)) return captureScore(m);
+        for (int i = 0; i < 3; ++i)
+            if (m.SameMove(refutations_[i])) return killerScore + 2 - i;
+        return quietScore(t_, b_.WhiteToMove, m, cont_);
+    }
 
 private:
     int captureScore(board::Move m) const {
         if (m.Flag() == board::Promotion || m.Flag() == board::CapturePromotion)
             return m.Promotion() == board::Queen ? goodCaptureScore + 2 * seeValue[board::Queen] + seeValue[m.Capture()]
                                                  : badCaptureScore - 1000 + seeValue[m.Promotion()];
+        // The exchange alone says good or bad; victim and history order within each,
+        // the history shifted to stay positive so that it never moves a capture across.
+        const bool good = seeAtLeast(b_, m, goodCaptureThreshold);
         const int victim = seeValue[m.Flag() == board::EnpassantCapture ? board::Pawn : m.Capture()];
         const int history = t_.captureHistory[m.Piece()][m.To()][m.Capture()];
-        const int tail = victimWeight * victim + history / captureHistoryDivisor;
-        return (seeAtLeast(b_, m, goodCaptureThreshold) ? goodCaptureScore : badCaptureScore) + tail;
+        const int tail = victimWeight * victim + (history + historyLimit) / captureHistoryDivisor;
+        return (good ? goodCaptureScore : badCaptureScore) + tail;
     }
+    static_assert(victimWeight * seeValue[board::Queen] + 2 * historyLimit / captureHistoryDivisor <
+                  goodCaptureScore - killerScore);
 
     // The index of the best-scored move of [from, to), -1 if the range is empty.
     int bestOf(int from, int to) const {
@@ -172,6 +187,13 @@ private:
     int refutation_ = 0;
     bool skipQuiets_ = false;
 };
+
+// What pruning and late move reductions read of a handed-out move k: its picker
+// score. The root's list is ordered by rank (scores[] holds the ranks there), so its
+// moves get the score the picker would have given them.
+inline int orderScoreOf(bool root, const MovePicker& picker, const int* scores, int k, board::Move m) {
+    return root ? picker.scoreOf(m) : scores[k];
+}
 
 // Brings the best-scored of moves k.. to k.
 inline board::Move pickNext(board::MoveList& moves, int* scores, int k) {

@@ -31,7 +31,7 @@ void addQueenPushes(const board::Board& b, board::MoveList& moves) {
 int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     board::Board& b = t.board;
     if (pvNode) t.pvLength[ply] = 0;
-    if (isTimeToStop(b.Nodes)) return 0;
+    if (isTimeToStop(b.Nodes)) return unwind(t);
     if (ply > t.selDepth) t.selDepth = ply;
     if (insufficientMaterial(b)) return 0;
     if (ply >= MaxPly) return evaluate(t, ply);
@@ -54,7 +54,10 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
         if (tableScore != NoScore && boundHolds(entry.bound, tableScore > bestScore ? BoundLower : BoundUpper))
             bestScore = tableScore;
         if (bestScore >= beta) {
-            if (!hit) storeTable(key, scoreToTable(bestScore, ply), staticEval, 0, BoundLower, board::Move{});
+            if (!hit) {
+                checkStoring(t);
+                storeTable(key, scoreToTable(bestScore, ply), staticEval, 0, BoundLower, board::Move{});
+            }
             return bestScore;
         }
         alpha = std::max(alpha, bestScore);
@@ -96,7 +99,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
         t.stack[ply + 2].move = move;
         const int score = -quiesce(t, -beta, -alpha, ply + 1, pvNode);
         b.UnMakeMove(move);
-        if (Stopped.load(std::memory_order_relaxed)) return 0;
+        if (Stopped.load(std::memory_order_relaxed)) return unwind(t);
         if (score > bestScore) {
             bestScore = score;
             if (score > alpha) {
@@ -114,6 +117,7 @@ int quiesce(Thread& t, int alpha, int beta, int ply, bool pvNode) {
     if (inCheck && legal == 0) return -MateScore + ply;
 
     const int bound = bestScore >= beta ? BoundLower : bestScore > originalAlpha && pvNode ? BoundExact : BoundUpper;
+    checkStoring(t);
     storeTable(key, scoreToTable(bestScore, ply), staticEval, 0, bound, bestMove);
     return bestScore;
 }

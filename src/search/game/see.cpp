@@ -23,7 +23,9 @@ bool seeAtLeast(const board::Board& b, board::Move move, int threshold) {
     const MoveFlag flag = move.Flag();
     if (flag == KingCastle || flag == QueenCastle || flag == Promotion || flag == CapturePromotion) return threshold <= 0;
     const Square from = move.From(), to = move.To();
-    int swap = seeValue[move.Capture()] - threshold;
+    // The generator stores no captured piece for en passant: the victim is a pawn.
+    const Piece victim = flag == EnpassantCapture ? Pawn : move.Capture();
+    int swap = seeValue[victim] - threshold;
     if (swap < 0) return false;
     swap = seeValue[move.Piece()] - swap;
     if (swap <= 0) return true;

@@ -10,20 +10,12 @@ namespace search::game {
 
 namespace {
 
-struct Slot {
-    std::atomic<uint64_t> check{0};  // key ^ data
-    std::atomic<uint64_t> data{0};
-};
+using Slot = TableSlot;
 
 struct alignas(64) Bucket {
     Slot slots[4];
 };
 
-// data: move 16 bits, score 16, eval 16, depth 8, then generation (6 bits) and bound (2).
-uint64_t pack(uint16_t move, int score, int eval, int depth, int bound, uint8_t generation) {
-    return uint64_t{move} | uint64_t{static_cast<uint16_t>(score)} << 16 | uint64_t{static_cast<uint16_t>(eval)} << 32 |
-           uint64_t{static_cast<uint8_t>(depth)} << 48 | uint64_t{static_cast<uint8_t>(generation << 2 | bound)} << 56;
-}
 uint8_t generationOf(uint64_t data) { return static_cast<uint8_t>(data >> 58); }
 int depthOf(uint64_t data) { return static_cast<uint8_t>(data >> 48); }
 int boundOf(uint64_t data) { return static_cast<int>(data >> 56) & 3; }
@@ -76,18 +68,20 @@ void newSearchGeneration() {
     generation = static_cast<uint8_t>((generation + 1) & 63);
 }
 
+bool readSlot(const TableSlot& s, uint64_t key, TableEntry& entry) {
+    const uint64_t data = s.data.load(std::memory_order_relaxed);
+    if ((s.check.load(std::memory_order_relaxed) ^ data) != key || data == 0) return false;
+    entry.move = static_cast<uint16_t>(data);
+    entry.score = static_cast<int16_t>(data >> 16);
+    entry.eval = static_cast<int16_t>(data >> 32);
+    entry.depth = static_cast<uint8_t>(depthOf(data));
+    entry.bound = static_cast<uint8_t>(boundOf(data));
+    return true;
+}
+
 bool probeTable(uint64_t key, TableEntry& entry) {
-    Bucket& bucket = bucketOf(key);
-    for (Slot& s : bucket.slots) {
-        const uint64_t data = s.data.load(std::memory_order_relaxed);
-        if ((s.check.load(std::memory_order_relaxed) ^ data) != key || data == 0) continue;
-        entry.move = static_cast<uint16_t>(data);
-        entry.score = static_cast<int16_t>(data >> 16);
-        entry.eval = static_cast<int16_t>(data >> 32);
-        entry.depth = static_cast<uint8_t>(depthOf(data));
-        entry.bound = static_cast<uint8_t>(boundOf(data));
-        return true;
-    }
+    for (const Slot& s : bucketOf(key).slots)
+        if (readSlot(s, key, entry)) return true;
     return false;
 }
 
@@ -103,7 +97,8 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
             old = data;
             break;
         }
-        // Shallow entries and entries of earlier searches go first.
+        // Otherwise the shallowest, an entry of an earlier search counted
+        // replaceAgeWeight plies shallower for each search since.
         const int value = depthOf(data) - replaceAgeWeight * ageOf(data);
         if (value < worst) {
             worst = value;
@@ -114,11 +109,12 @@ void storeTable(uint64_t key, int score, int eval, int depth, int bound, board::
     const bool sameKey = old != 0 && (target->check.load(std::memory_order_relaxed) ^ old) == key;
     uint16_t packed = packMove(move);
     if (sameKey) {
-        // A shallower search of the same position keeps the deeper exact result.
+        // A result of this search more than replaceDepthMargin plies shallower than
+        // the entry it would replace leaves it, unless the new result is exact.
         if (bound != BoundExact && depth + replaceDepthMargin < depthOf(old) && ageOf(old) == 0) return;
         if (packed == 0) packed = static_cast<uint16_t>(old);
     }
-    const uint64_t data = pack(packed, score, eval, std::clamp(depth, 0, 255), bound, generation);
+    const uint64_t data = packTableData(packed, score, eval, std::clamp(depth, 0, 255), bound, generation);
     target->check.store(key ^ data, std::memory_order_relaxed);
     target->data.store(data, std::memory_order_relaxed);
 }

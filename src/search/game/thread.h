@@ -2,10 +2,10 @@
 // line of positions for repetitions, its principal variations and root moves.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
+#include "evaluation/game/pawnTable.h"
 #include "evaluation/network/accumulator.h"
 #include "search/bound.h"
 #include "search/limits.h"
@@ -25,10 +25,13 @@ inline constexpr int NoScore = 32002;
 using PieceTo = int16_t[7][64];
 
 struct PlyState {
-    board::Move move{};      // the move that led here from the ply before (0: none or null)
+    board::Move move{};  // the move made from this ply (empty: none yet, or the null move)
     int staticEval = 0;
     bool inCheck = false;
-    // Continuation history of the move that led here, by the next move's piece and target.
+    // The continuation table of that move, which the next ply's moves are scored in
+    // by piece and target. The null move and the plies before the root share the
+    // table of no piece: read and written like the others, it is what the moves
+    // after no move have in common (leaving it empty cost 13% more nodes in bench).
     PieceTo* continuation = nullptr;
 };
 
@@ -48,14 +51,14 @@ static_assert(evaluation::network::AccumulatorStack::Size > MaxPly + 1);
 
 struct Thread {
     board::Board board;
-    int rootPly = 0;  // board.Ply at the root
     int selDepth = 0;
     int rootDepth = 0;
     int nullMinPly = 0;  // null moves are verified below this ply
+    bool unwinding = false;  // the stop was seen: see unwind()
 
     int16_t history[2][64][64];                  // butterfly: colour, from, to
     int16_t captureHistory[7][64][7];            // piece, to, captured
-    PieceTo continuation[2][7][64];              // [in check? no: 0][previous piece][previous to]
+    PieceTo continuation[7][64];                 // [piece][to] of the move before
     board::Move killers[MaxPly + 4][2];
     board::Move counters[7][64];
 
@@ -67,11 +70,13 @@ struct Thread {
     uint64_t keys[MaxHistoryKeys + MaxPly + 8];
     int rootKeyIndex = 0;  // index of the root's own key
 
+    // The evaluation's pawn structures: the thread's own, so that they stay warm from
+    // move to move while the driver runs on a new thread for every search.
+    evaluation::game::PawnTable pawns;
+
     RootMove rootMoves[MaxMultiPV];
     int rootMoveCount = 0;
     int pvIndex = 0;  // the MultiPV line being searched
-
-    std::atomic<int64_t> nodes{0};  // published for the driver's counts
 
     // The network's sums along the line (unused with the hand-written evaluation).
     evaluation::network::AccumulatorStack accumulators;

@@ -25,6 +25,9 @@
 //   earlyponder answers "go ponder" at once instead of waiting
 //   ignorestop  never answers "stop"
 //   slowstop    answers "stop" only after 800 ms
+//   exhausted   answers a long "go movetime" at once, from depth 120 (every ply)
+//   earlymate   answers a long "go movetime" at once with a mate score (every ply)
+//   earlydepth  answers a long "go movetime" at once from depth 7 (every ply)
 // Whatever the dialect:
 //   loses       plays an illegal move at its first move from ply --at on, so it
 //               loses every game that lasts that long, with either colour
@@ -87,6 +90,13 @@ function ponderFor(move, ply) {
 
 let pending = null; // the answer of a search that waits for "stop" or "ponderhit"
 
+// Long movetime searches that end by themselves: the last info line before the answer.
+const EARLY = {
+  exhausted: { depth: 120, score: 'cp 0' },
+  earlymate: { depth: 3, score: 'mate 2' },
+  earlydepth: { depth: 7, score: 'cp 15' },
+};
+
 // Faults that do not depend on the dialect are played the default way.
 const SHARED_FAULTS = ['illegal', 'nopromo', 'empty', 'exit', 'segv', 'exitafter', 'double'];
 
@@ -114,6 +124,11 @@ function goStandard(tokens) {
     return;
   }
   const movetime = tokens.includes('movetime') ? value('movetime') : null;
+  if (movetime >= 100000 && EARLY[mode]) {
+    out(`info depth ${EARLY[mode].depth} seldepth 3 score ${EARLY[mode].score} nodes 9 nps 9000 time 1 pv ${move}`);
+    out(line);
+    return;
+  }
   if (tokens.includes('infinite') || movetime >= 100000) { pending = line; return; }
   const clock = value(legalMoves().chess.turn() === 'w' ? 'wtime' : 'btime');
   if (bad === 'slow') { setTimeout(() => out(line), (movetime || clock) + 300); return; }

@@ -337,7 +337,9 @@ test('seating alternates colours and pairs openings only with a second engine', 
 
 test('argument parsing: protocol, movetime, traffic rates, second engine', () => {
   const o = R.parseArgs(['--engine', 'x', '--protocol', 'standard', '--movetime', '50', '--movetime-margin', '200',
-    '--stop-rate', '0.25', '--stop-margin', '300', '--ponder-rate=1', '--engine-b', 'y', '--engine-b-arg', '--old']);
+    '--stop-rate', '0.25', '--stop-margin', '300', '--ponder-rate=1', '--engine-b', 'y', '--engine-b-arg', '--old',
+    '--depth-limit', '64']);
+  assert.equal(o.depthLimit, 64);
   assert.equal(o.protocol, 'standard');
   assert.equal(o.movetimeMs, 50);
   assert.equal(o.movetimeMarginMs, 200);
@@ -352,7 +354,8 @@ test('argument parsing: protocol, movetime, traffic rates, second engine', () =>
   assert.equal(d.stopRate, 0);
   assert.equal(d.ponderRate, 0);
   assert.equal(d.engineB, null);
-  for (const bad of [['--protocol', 'uci2'], ['--stop-rate', '1.5'], ['--ponder-rate', '-0.1'], ['--stop-rate', 'often'], ['--movetime', '0']]) {
+  assert.equal(d.depthLimit, 120);
+  for (const bad of [['--protocol', 'uci2'], ['--stop-rate', '1.5'], ['--ponder-rate', '-0.1'], ['--stop-rate', 'often'], ['--movetime', '0'], ['--depth-limit', '0']]) {
     assert.throws(() => R.parseArgs(['--engine', 'x', ...bad]), /protocol|probability|>= 1/, bad.join(' '));
   }
 });
@@ -394,6 +397,28 @@ for (const c of STANDARD_FAULTS) {
     const res = await run(c.mode, { at: c.at ?? 99, maxPlies: 20, args: STANDARD, opts: { protocol: 'standard', ...c.opts } });
     onlyFailure(res, c.kind);
     assert.match(res.text, c.text);
+  });
+}
+
+// A "go movetime 600000" of the stop traffic may end before "stop" once the search has
+// proven a mate or reached the engine's depth limit; ending early otherwise is a fault.
+for (const c of [
+  { mode: 'exhausted', opts: {}, ok: true },
+  { mode: 'earlymate', opts: {}, ok: true },
+  { mode: 'exhausted', opts: { depthLimit: 121 }, ok: false },
+  { mode: 'earlydepth', opts: {}, ok: false },
+  { mode: 'earlydepth', opts: { depthLimit: 7 }, ok: true },
+]) {
+  test(`a long movetime search ending before "stop": ${c.mode}, depth limit ${c.opts.depthLimit ?? 120}`, async () => {
+    const res = await run(c.mode, { maxPlies: 20, args: STANDARD,
+      opts: { protocol: 'standard', stopRate: 1, seed: 11, ...c.opts } });
+    if (c.ok) {
+      assert.equal(res.ok, true, res.text);
+      assert.ok(res.tally.traffic.stop >= 5, JSON.stringify(res.tally.traffic));
+    } else {
+      onlyFailure(res, 'protocol');
+      assert.match(res.text, /before "stop"/);
+    }
   });
 }
 

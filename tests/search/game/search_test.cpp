@@ -1,10 +1,13 @@
 // The game search in process: mates, draws by the rules in the tree, several lines,
 // root moves, limits and helper threads.
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/zobrist.h"
+#include "search/game/internal.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
 #include "search/searchThreads.h"
@@ -136,6 +139,13 @@ TEST_F(GameSearchTest, DrawsByTheRulesInTheTree) {
     run(fresh, 5, 1, {"d1d2"});
     EXPECT_GT(infos().back().score, 500);
 
+    // The move that reaches the fiftieth and mates wins: mate comes before the rule.
+    SetUp();
+    board::Board mating = play("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80", {});
+    const search::SearchResult mate = run(mating, 4);
+    EXPECT_EQ(mate.bestMove.MoveToString(), "d1d8");
+    EXPECT_EQ(infos().back().mateMoves, 1);
+
     // A lone bishop cannot mate.
     SetUp();
     board::Board bishop = play("8/8/8/4k3/8/8/8/KB6 w - - 0 1", {});
@@ -172,6 +182,15 @@ TEST_F(GameSearchTest, SeveralLinesAndChosenRootMoves) {
             walk.MakeMove(board::ParseMove(walk, text));
         }
     }
+
+    // The table keeps the root's first line: the later lines, each without the moves
+    // before it, are no result of the position.
+    search::game::TableEntry entry;
+    ASSERT_TRUE(search::game::probeTable(b.Hash, entry));
+    ASSERT_FALSE(lastPvs[0].empty());
+    board::Board copy = b;
+    EXPECT_TRUE(search::game::matchesPacked(board::ParseMove(copy, lastPvs[0][0]), entry.move))
+        << "the table holds the root's best move " << lastPvs[0][0];
 
     SetUp();
     board::Board only = play("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {});
@@ -257,4 +276,172 @@ TEST_F(GameSearchTest, BestMoveShareOfTheNodes) {
         }
     }
 }
+
+// The front end runs every search on a thread of its own: the driver's pawn table
+// belongs to the search, not to that thread, and keeps what earlier searches found.
+TEST_F(GameSearchTest, TheDriversPawnTableStaysWarmFromSearchToSearch) {
+    const char* const fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                                "8/5pk1/6p1/3P4/8/6P1/5PK1/8 w - - 0 40"};
+    std::vector<board::Board> roots;
+    for (const char* fen : fens) {
+        board::Board b = play(fen, {});
+        std::thread([&] { run(b, 6); }).join();
+        roots.push_back(b);
+    }
+    for (const board::Board& b : roots) {
+        const board::Bitboard white = b.Bitboards[board::White][board::Pawn];
+        const board::Bitboard black = b.Bitboards[board::Black][board::Pawn];
+        const evaluation::game::PawnEntry& e = search::game::pawnTableOf(0).of(white, black);
+        EXPECT_EQ(e.pawns[0], white);
+        EXPECT_EQ(e.pawns[1], black);
+    }
+}
+
+// Where KESTRUM_CHECKS is on (sanitizer and debug builds), a table store while the
+// search unwinds from a stop aborts; the referee's random-stop games run it.
+TEST(GameSearchChecks, AStoreWhileUnwindingFromAStopAborts) {
+#ifdef KESTRUM_CHECKS
+    auto t = std::make_unique<search::game::Thread>();
+    search::game::checkStoring(*t);
+    search::game::unwind(*t);
+    EXPECT_DEATH(search::game::checkStoring(*t), "unwinds from a stop");
+#else
+    GTEST_SKIP() << "KESTRUM_CHECKS is off in this build";
+#endif
+}
+
+// The root's window: full before aspirationMinDepth; a fail low moves alpha past the
+// score and draws beta down, a fail high moves beta past it; repeated fails reach the
+// full window.
+TEST(GameAspiration, WindowsFailLowAndHighAndWiden) {
+    using search::game::AspirationWindow;
+    using search::game::Infinite;
+    const AspirationWindow shallow(40, search::game::aspirationMinDepth - 1);
+    EXPECT_EQ(shallow.alpha, -Infinite);
+    EXPECT_EQ(shallow.beta, Infinite);
+    const AspirationWindow unknown(-Infinite, 10);
+    EXPECT_EQ(unknown.alpha, -Infinite);
+
+    AspirationWindow w(40, 10);
+    ASSERT_LT(w.alpha, 40);
+    ASSERT_GT(w.beta, 40);
+    EXPECT_FALSE(w.failed(41)) << "inside: no new search";
+    const int alpha = w.alpha, beta = w.beta, delta = w.delta;
+    ASSERT_TRUE(w.failed(alpha - 7));  // low
+    EXPECT_LE(w.alpha, alpha - 7 - delta);
+    EXPECT_EQ(w.beta, (alpha + beta) / 2);
+    EXPECT_GT(w.delta, delta);
+    const int lowBeta = w.beta;
+    ASSERT_TRUE(w.failed(lowBeta + 100));  // then high
+    EXPECT_GE(w.beta, lowBeta + 100 + 1);
+    // Scores never reach Infinite: the window stops at it.
+    int searches = 0;
+    while (w.beta < Infinite && w.failed(w.beta) && ++searches < 64) {
+    }
+    EXPECT_EQ(w.beta, Infinite) << "fails high to the full window";
+    EXPECT_LT(searches, 64);
+    AspirationWindow down(-40, 10);
+    searches = 0;
+    while (down.alpha > -Infinite && down.failed(down.alpha) && ++searches < 64) {
+    }
+    EXPECT_EQ(down.alpha, -Infinite) << "fails low to the full window";
+}
+
+// A mate first seen far past the last depth's score fails the window high, or low for
+// the side that is mated, and the depth still reports it exactly.
+TEST_F(GameSearchTest, AspirationWindowsFailingHighAndLowStillFindTheMate) {
+    for (const char* fen : {"k7/8/8/4K3/8/8/8/7R w - - 0 1", "k7/8/8/4K3/8/8/8/7R b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        SetUp();
+        board::Board b = play(fen, {});
+        run(b, 14);
+        const bool winning = fen[std::string(fen).find(' ') + 1] == 'w';
+        int lastCp = 0, firstMateDepth = 0;
+        for (const search::SearchInfo& info : infos()) {
+            if (info.mateMoves == 0) {
+                ASSERT_EQ(firstMateDepth, 0) << "a mate once found stays found";
+                lastCp = info.score;
+                EXPECT_GE(info.depth, 1);
+            } else if (firstMateDepth == 0) {
+                firstMateDepth = info.depth;
+                EXPECT_EQ(info.mateMoves > 0, winning);
+                EXPECT_EQ(info.bound, search::BoundExact);
+            }
+        }
+        ASSERT_GT(firstMateDepth, search::game::aspirationMinDepth) << "the mate comes after a windowed depth";
+        EXPECT_GT(std::abs(lastCp), 500) << "from a score far from a mate's";
+        EXPECT_EQ(infos().back().mateMoves > 0, winning);
+    }
+}
+
+// The clock runs out in the middle of a depth (the stop test's hook sets the stop
+// time in the past once a given depth is done and some blocks of nodes later): the
+// answer is the move of the last completed depth, or one that beat it there in full
+// and is reported in a lower-bound line of the cut depth.
+TEST_F(GameSearchTest, ACutShortSearchAnswersItsBestCompletedMove) {
+    static int depthDone = 0, blocks = 0, cutAfterDepth = 0, cutAfterBlocks = 0;
+    search::serveCommands = [] {
+        if (depthDone >= cutAfterDepth && ++blocks == cutAfterBlocks)
+            search::StopTime.store(search::nowMillis() - 1, std::memory_order_relaxed);
+    };
+    for (int depth : {4, 6, 8})
+        for (int after : {1, 3, 9}) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + ", blocks " + std::to_string(after));
+            SetUp();
+            depthDone = blocks = 0;
+            cutAfterDepth = depth;
+            cutAfterBlocks = after;
+            board::Board b = play("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", {});
+            search::SearchLimits limits;
+            const search::SearchResult result = search::game::Run(b, limits, [](const search::SearchInfo& info) {
+                keep(info);
+                if (info.bound == search::BoundExact) depthDone = std::max(depthDone, info.depth);
+            });
+            search::StopTime.store(-1, std::memory_order_relaxed);
+            ASSERT_FALSE(infos().empty());
+            // Blocks of nodes are counted from the end of that depth: a small depth
+            // may end inside them, so the cut comes at that depth or later.
+            EXPECT_GE(result.completedDepth, depth);
+            size_t lastExact = 0;
+            for (size_t i = 0; i < infos().size(); ++i)
+                if (infos()[i].bound == search::BoundExact) lastExact = i;
+            EXPECT_EQ(infos()[lastExact].depth, result.completedDepth);
+            const size_t answer = infos().size() - 1;
+            if (answer != lastExact) {
+                // A better move of the cut depth, searched in full.
+                EXPECT_EQ(answer, lastExact + 1);
+                EXPECT_EQ(infos()[answer].bound, search::BoundLower);
+                EXPECT_EQ(infos()[answer].depth, result.completedDepth + 1);
+            }
+            ASSERT_FALSE(pvs()[answer].empty());
+            EXPECT_EQ(result.bestMove.MoveToString(), pvs()[answer][0]);
+            EXPECT_TRUE(searchtest::IsLegalText(b, result.bestMove.MoveToString()));
+        }
+    search::serveCommands = nullptr;
+}
+
+// A mate found through the table: the position two plies on, searched first, leaves
+// its mate in the table; the search from two plies before counts it from its own root.
+TEST_F(GameSearchTest, AMateFoundThroughATranspositionCountsFromTheRoot) {
+    const std::string start = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
+    board::Board later = play(start, {"c6b6", "a8b8"});
+    run(later, 4);
+    ASSERT_EQ(infos().back().mateMoves, 1);
+    search::game::TableEntry entry;
+    ASSERT_TRUE(search::game::probeTable(later.Hash, entry));
+    EXPECT_EQ(entry.score, search::game::MateScore - 1) << "counted from the node";
+
+    // The table is kept: the same position at ply 2 of this search.
+    infos().clear();
+    board::Board before = play(start, {});
+    const search::SearchResult result = run(before, 4);
+    EXPECT_EQ(infos().back().mateMoves, 2);
+    EXPECT_EQ(result.bestMove.MoveToString(), "c6b6");
+    // And from the mated side's view, one ply on.
+    infos().clear();
+    board::Board mated = play(start, {"c6b6"});
+    run(mated, 4);
+    EXPECT_EQ(infos().back().mateMoves, -1);
+}
+
 }  // namespace

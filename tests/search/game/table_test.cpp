@@ -2,7 +2,10 @@
 // hashfull counts this search's entries, and a clear empties it.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "board/move.h"
+#include "search/game/internal.h"
 #include "search/game/table.h"
 
 namespace {
@@ -78,6 +81,59 @@ TEST(GameTable, HashfullAndSizes) {
     setHashSize(0);
     EXPECT_EQ(hashSizeMB(), 1);
     setHashSize(defaultHashMB);
+}
+
+// Mate scores go into the table counted from the node and come out counted from the
+// root of the search that reads them, at whatever ply it meets the position.
+TEST(GameTable, MateScoresStoredAtOnePlyReadAtAnother) {
+    struct Case {
+        int score, storePly, readPly, read;
+    };
+    const Case cases[] = {
+        {MateScore - 7, 3, 3, MateScore - 7},    // mates at ply 7, seen from ply 3
+        {MateScore - 7, 3, 5, MateScore - 9},    // the same position met two plies later
+        {MateScore - 7, 3, 1, MateScore - 5},    // or two plies sooner
+        {-MateScore + 4, 2, 6, -MateScore + 8},  // mated
+        {-MateScore + 4, 2, 0, -MateScore + 2},
+        {MateBound - 1, 4, 9, MateBound - 1},    // no mate: as it is
+        {-250, 4, 9, -250},
+    };
+    setHashSize(1);
+    newSearchGeneration();
+    uint64_t key = 0x2545F4914F6CDD1DULL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        storeTable(++key, scoreToTable(c.score, c.storePly), 0, 6, search::BoundExact, someMove);
+        TableEntry entry;
+        ASSERT_TRUE(probeTable(key, entry));
+        EXPECT_EQ(scoreFromTable(entry.score, c.readPly), c.read);
+    }
+}
+
+// Two threads writing one slot at once can leave the check word of one entry with
+// the data word of another: that reads as neither key.
+TEST(GameTable, ATornEntryReadsAsAMiss) {
+    const uint64_t keyA = 0x9E3779B97F4A7C15ULL, keyB = 0xC2B2AE3D27D4EB4FULL;
+    const uint64_t dataA = packTableData(packMove(someMove), 120, 40, 9, search::BoundLower, 3);
+    const uint64_t dataB = packTableData(0, -35, -20, 4, search::BoundUpper, 3);
+    TableSlot slot;
+    TableEntry entry;
+    slot.check = keyA ^ dataA;
+    slot.data = dataA;
+    ASSERT_TRUE(readSlot(slot, keyA, entry));
+    EXPECT_EQ(entry.score, 120);
+    EXPECT_EQ(entry.depth, 9);
+    EXPECT_FALSE(readSlot(slot, keyB, entry));
+    for (const auto& [check, data] : {std::pair{keyA ^ dataA, dataB}, std::pair{keyB ^ dataB, dataA}}) {
+        slot.check = check;
+        slot.data = data;
+        EXPECT_FALSE(readSlot(slot, keyA, entry));
+        EXPECT_FALSE(readSlot(slot, keyB, entry));
+    }
+    // An empty slot is no entry, even of the key 0.
+    slot.check = 0;
+    slot.data = 0;
+    EXPECT_FALSE(readSlot(slot, 0, entry));
 }
 
 }  // namespace
