@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // "go perft N" counts whatever the node limit: only the shallow ones run.
             bool deepPerft = false;
             for (size_t i = 0; i + 1 < tokens.size(); ++i)
-                deepPerft |= tokens[i] == "perft" && !(tokens[i + 1] == "1" || tokens[i + 1] == "2" || tokens[i + 1] == "3");
+                deepPerft |=
+                    tokens[i] == "perft" && !(tokens[i + 1] == "1" || tokens[i + 1] == "2" || tokens[i + 1] == "3");
             if (deepPerft) continue;
             line += " nodes 3000";
         }

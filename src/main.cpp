@@ -37,33 +37,33 @@ void prepareDialect(uci::Dialect dialect) {
 }
 
 void printHelp() {
-    std::printf(
-        "Kestrum " KESTRUM_VERSION ", a UCI chess engine.\n"
-        "\n"
-        "Usage:\n"
-        "  kestrum                 run the UCI command loop on standard input and output\n"
-        "  kestrum --standard-uci  the same, speaking standard UCI as interfaces expect it\n"
-        "  kestrum-uci             the same program under another name: standard UCI with no arguments,\n"
-        "                          for interfaces that take a program path alone\n"
-        "  kestrum perft DEPTH [FEN]\n"
-        "                          count the leaves of the legal move tree (start position by default;\n"
-        "                          Chess960 castling fields in Shredder-FEN or X-FEN are read too)\n"
-        "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
-        "  kestrum bench game [DEPTH [EVALFILE]]\n"
-        "                          the same with the game search, which the standard dialect plays with;\n"
-        "                          EVALFILE as the option EvalFile takes it\n"
-        "  kestrum analyse [OPTIONS] [FILE]\n"
-        "                          review every game of a PGN collection with the game search, a game on each\n"
-        "                          core, written as annotated PGN ([%%eval] comments, ?! ? ?? and the better\n"
-        "                          line) or JSON; also over a Redis queue on many machines (analyse submit,\n"
-        "                          analyse worker). Runs tools/analyse/cli.js on Node.js 20 or later;\n"
-        "                          kestrum analyse --help lists its options\n"
-        "  kestrum --help          show this text\n"
-        "  kestrum --version       show the version\n"
-        "\n"
-        "Options of the standard dialect (setoption name NAME value VALUE):\n"
-        "  Ponder                  true or false (default false): offered for interfaces\n"
-        "  MultiPV                 1..256 (default 1): root lines reported per depth\n");
+    std::printf("Kestrum " KESTRUM_VERSION
+                ", a UCI chess engine.\n"
+                "\n"
+                "Usage:\n"
+                "  kestrum                 run the UCI command loop on standard input and output\n"
+                "  kestrum --standard-uci  the same, speaking standard UCI as interfaces expect it\n"
+                "  kestrum-uci             the same program under another name: standard UCI with no arguments,\n"
+                "                          for interfaces that take a program path alone\n"
+                "  kestrum perft DEPTH [FEN]\n"
+                "                          count the leaves of the legal move tree (start position by default;\n"
+                "                          Chess960 castling fields in Shredder-FEN or X-FEN are read too)\n"
+                "  kestrum bench [DEPTH]   search a fixed set of positions; the node count is the search's signature\n"
+                "  kestrum bench game [DEPTH [EVALFILE]]\n"
+                "                          the same with the game search, which the standard dialect plays with;\n"
+                "                          EVALFILE as the option EvalFile takes it\n"
+                "  kestrum analyse [OPTIONS] [FILE]\n"
+                "                          review every game of a PGN collection with the game search, a game on each\n"
+                "                          core, written as annotated PGN ([%%eval] comments, ?! ? ?? and the better\n"
+                "                          line) or JSON; also over a Redis queue on many machines (analyse submit,\n"
+                "                          analyse worker). Runs tools/analyse/cli.js on Node.js 20 or later;\n"
+                "                          kestrum analyse --help lists its options\n"
+                "  kestrum --help          show this text\n"
+                "  kestrum --version       show the version\n"
+                "\n"
+                "Options of the standard dialect (setoption name NAME value VALUE):\n"
+                "  Ponder                  true or false (default false): offered for interfaces\n"
+                "  MultiPV                 1..256 (default 1): root lines reported per depth\n");
     // A build without threads (the WebAssembly one) offers one.
     std::printf("  Threads                 1..%d (default 1): search threads\n",
                 platform::canStartThreads() ? search::MaxSearchThreads : 1);
@@ -130,7 +130,8 @@ int runAnalyse(int argc, char** argv) {
     }
     for (int i = 2; i < argc; i++) args.push_back(argv[i]);
     const std::string reason = platform::runInstead(args);
-    std::fprintf(stderr, "kestrum analyse: could not run %s (%s): it needs Node.js 20 or later, or KESTRUM_NODE set to it\n",
+    std::fprintf(stderr,
+                 "kestrum analyse: could not run %s (%s): it needs Node.js 20 or later, or KESTRUM_NODE set to it\n",
                  args[0].c_str(), reason.c_str());
     return 127;
 #endif

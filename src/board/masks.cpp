@@ -87,8 +87,7 @@ uint32_t fillFamily(SliderTable& table, SliderEntry (&entries)[64], const std::a
 }  // namespace
 
 void fillSliderTable(SliderTable& table, SliderIndexing indexing) {
-    const uint32_t used =
-        fillFamily(table, table.rook, RookBlockers, RookMagics, detail::walkRook, indexing, 0);
+    const uint32_t used = fillFamily(table, table.rook, RookBlockers, RookMagics, detail::walkRook, indexing, 0);
     fillFamily(table, table.bishop, BishopBlockers, BishopMagics, detail::walkBishop, indexing, used);
 }
 

@@ -75,7 +75,8 @@ inline void kingMoves(const Board& b, Square from, Color color, Color enemy, App
         else if (b.IsCapture(to)) out.add(NewMove(King, from, to, b.GetPiece(to, enemy), None, Capture));
         else out.add(NewMove(King, from, to, None, None, QuietMoves));
     }
-    if (b.Castling != 0 && b.Chess960Castling) [[unlikely]] castlings960(b, from, color, out);
+    if (b.Castling != 0 && b.Chess960Castling) [[unlikely]]
+        castlings960(b, from, color, out);
 }
 
 template <Piece piece>
@@ -197,7 +198,8 @@ void Board::GeneratePseudoCaptureSquare(MoveList& moves, unsigned square) {
         while (pawns) {
             const Square from = PopLowestBit(pawns);
             if (target & lastRanks) {
-                for (Piece promo : piecePromotions) moves.Push(NewMove(Pawn, from, to, capture, promo, CapturePromotion));
+                for (Piece promo : piecePromotions)
+                    moves.Push(NewMove(Pawn, from, to, capture, promo, CapturePromotion));
             } else if (to == Enpassant) {
                 moves.Push(NewMove(Pawn, from, to, capture, None, EnpassantCapture));
             } else {

@@ -46,11 +46,21 @@ char32_t nextCodePoint(std::string_view text, size_t& i) {
 
 bool isSpace(char32_t c) {
     switch (c) {
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -213,8 +223,8 @@ std::string WriteFEN(const Board& b, bool shredder, int fullmove) {
             const Square base = static_cast<Square>(56 * color);
             // X-FEN names the rook by its file only when another rook stands beyond it.
             const Bitboard rooks = b.Bitboards[color][Rook] & (Rank1 << base);
-            const Bitboard outer =
-                side == CastleShort ? rooks & ~SquareSpan(base, rook) : rooks & SquareSpan(base, rook) & ~SquareBit(rook);
+            const Bitboard outer = side == CastleShort ? rooks & ~SquareSpan(base, rook)
+                                                       : rooks & SquareSpan(base, rook) & ~SquareBit(rook);
             char letter = static_cast<char>(!shredder && !outer ? (side == CastleShort ? 'k' : 'q') : 'a' + rook % 8);
             if (color == White) letter = static_cast<char>(letter - 'a' + 'A');
             rights += letter;
@@ -354,8 +364,8 @@ Move ParseMove(Board& b, std::string_view movestr, bool kingTakesRook) {
     b.GeneratePseudoMoves(moves);
     for (int i = 0; i < moves.Index; ++i) {
         const Move m = moves.List[i];
-        const Square named = kingTakesRook && isCastling(m) ? b.CastleRookFrom(castlingColorOf(m), castlingSideOf(m))
-                                                            : m.To();
+        const Square named =
+            kingTakesRook && isCastling(m) ? b.CastleRookFrom(castlingColorOf(m), castlingSideOf(m)) : m.To();
         if (m.From() == from && named == to && m.Promotion() == promo) return m;
     }
     return Move{};

@@ -30,7 +30,8 @@ std::vector<std::string> boardLines(const board::Board& b, int gamePly, bool che
             char letter = ' ';
             for (board::Color color : {board::White, board::Black}) {
                 const board::Piece piece = b.GetPiece(square, color);
-                if (piece != board::None) letter = static_cast<char>("?PNBRQK"[piece] + (color == board::Black ? 'a' - 'A' : 0));
+                if (piece != board::None)
+                    letter = static_cast<char>("?PNBRQK"[piece] + (color == board::Black ? 'a' - 'A' : 0));
             }
             row += ' ';
             row += letter;

@@ -56,7 +56,7 @@ GoClock parseGoClock(const std::vector<std::string>& tokens) {
     GoClock clock;
     for (size_t i = 0; i + 1 < tokens.size(); ++i) {
         const std::string& key = tokens[i];
-        int64_t* target = key == "wtime" ? &clock.wtime
+        int64_t* target = key == "wtime"   ? &clock.wtime
                           : key == "btime" ? &clock.btime
                           : key == "winc"  ? &clock.winc
                           : key == "binc"  ? &clock.binc

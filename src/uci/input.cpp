@@ -21,7 +21,7 @@ namespace {
 
 std::mutex queueMutex;
 std::condition_variable queueFilled;
-std::deque<InputLine> queue;    // guarded by queueMutex
+std::deque<InputLine> queue;     // guarded by queueMutex
 bool endedByEndOfInput = false;  // guarded by queueMutex
 std::string endMessage;          // guarded by queueMutex
 

@@ -39,13 +39,13 @@ std::optional<int64_t> spinValue(std::string_view name, const std::string& text,
     const std::optional<int64_t> value = parseSaturated(text);
     const std::string range = std::to_string(min) + ".." + std::to_string(max);
     if (!value) {
-        reportMessage(std::string(name) + " takes a number from " + std::to_string(min) + " to " +
-                      std::to_string(max) + ", not '" + text + "'");
+        reportMessage(std::string(name) + " takes a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                      ", not '" + text + "'");
         return std::nullopt;
     }
     const int64_t set = std::clamp(*value, min, max);
-    if (set != *value) reportMessage(std::string(name) + " " + text + " is out of range " + range + ": set to " +
-                                     std::to_string(set));
+    if (set != *value)
+        reportMessage(std::string(name) + " " + text + " is out of range " + range + ": set to " + std::to_string(set));
     return set;
 }
 
@@ -115,11 +115,13 @@ void setOption(const std::vector<std::string>& tokens) {
     } else if (key == "uci_showwdl") {
         if (const auto set = checkValue("UCI_ShowWDL", value)) options.showWdl = *set;
     } else if (key == "multipv") {
-        if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV)) options.multiPV = static_cast<int>(*set);
+        if (const auto set = spinValue("MultiPV", value, 1, search::MaxMultiPV))
+            options.multiPV = static_cast<int>(*set);
     } else if (key == "threads") {
         if (const auto set = spinValue("Threads", value, 1, maxThreads())) options.threads = static_cast<int>(*set);
     } else if (key == "hash") {
-        if (const auto set = spinValue("Hash", value, 1, search::game::maxHashMB)) options.hashMB = static_cast<int>(*set);
+        if (const auto set = spinValue("Hash", value, 1, search::game::maxHashMB))
+            options.hashMB = static_cast<int>(*set);
     } else if (key == "evalfile") {
         // Loaded here, so that a bad file is reported at once; in use from the next "go".
         const std::string error = evaluation::network::choose(value);

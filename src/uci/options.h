@@ -11,13 +11,13 @@
 namespace uci {
 
 struct EngineOptions {
-    bool ponder = false;  // offered for interfaces; pondering itself follows "go ponder"
-    int multiPV = 1;      // root lines per depth, 1..256
+    bool ponder = false;                         // offered for interfaces; pondering itself follows "go ponder"
+    int multiPV = 1;                             // root lines per depth, 1..256
     int64_t moveOverhead = defaultMoveOverhead;  // ms of lag taken off the clock
-    int threads = 1;      // search threads, 1..search::MaxSearchThreads; applied at the next "go"
+    int threads = 1;             // search threads, 1..search::MaxSearchThreads; applied at the next "go"
     bool limitStrength = false;  // play at uciElo instead of full strength
     int uciElo = fullStrengthElo;
-    bool chess960 = false;  // Chess960 FENs and king-takes-rook castling
+    bool chess960 = false;                     // Chess960 FENs and king-takes-rook castling
     int hashMB = search::game::defaultHashMB;  // the game search's table; applied at the next "go"
     bool clearHash = false;
     bool showWdl = false;  // UCI_ShowWDL  // "Clear Hash" pressed: the table is emptied at the next "go"

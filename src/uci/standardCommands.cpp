@@ -128,27 +128,47 @@ struct Command {
 
 const Command commands[] = {
     {"uci", identifyWithOptions},
-    {"isready", [](Tokens, std::string_view) {
+    {"isready",
+     [](Tokens, std::string_view) {
          applyHashBetweenSearches();
          readyOK();
          return true;
      }},
     {"ucinewgame", newStandardGame},
-    {"position", [](Tokens tokens, std::string_view) { stopSearch(); handleStandardPosition(tokens); return true; }},
+    {"position",
+     [](Tokens tokens, std::string_view) {
+         stopSearch();
+         handleStandardPosition(tokens);
+         return true;
+     }},
     {"go", go},
-    {"stop", [](Tokens, std::string_view) { stopSearch(); return true; }},
-    {"ponderhit", [](Tokens, std::string_view) { ponderHit(); return true; }},
-    {"setoption", [](Tokens tokens, std::string_view) {
+    {"stop",
+     [](Tokens, std::string_view) {
+         stopSearch();
+         return true;
+     }},
+    {"ponderhit",
+     [](Tokens, std::string_view) {
+         ponderHit();
+         return true;
+     }},
+    {"setoption",
+     [](Tokens tokens, std::string_view) {
          setOption(tokens);
          applyHashBetweenSearches();
          return true;
      }},
     {"debug", [](Tokens, std::string_view) { return true; }},
-    {"d", [](Tokens, std::string_view) {
+    {"d",
+     [](Tokens, std::string_view) {
          writeLines(boardLines(boardUCI, standardGamePly(), engineOptions().chess960));
          return true;
      }},
-    {"eval", [](Tokens, std::string_view) { writeLines(evalLines(boardUCI)); return true; }},
+    {"eval",
+     [](Tokens, std::string_view) {
+         writeLines(evalLines(boardUCI));
+         return true;
+     }},
     {"register", [](Tokens, std::string_view) { return true; }},
     {"quit", [](Tokens, std::string_view) { return false; }},
 };

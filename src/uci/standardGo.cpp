@@ -20,9 +20,7 @@ std::optional<int64_t> valueAfter(const std::vector<std::string>& tokens, size_t
     return parseSaturated(tokens[i + 1]);
 }
 
-bool isClockKey(const std::string& key) {
-    return key == "wtime" || key == "btime" || key == "winc" || key == "binc";
-}
+bool isClockKey(const std::string& key) { return key == "wtime" || key == "btime" || key == "winc" || key == "binc"; }
 
 // A time with a fraction or an exponent ("100.5", "1e5"): its whole milliseconds,
 // held at the 64-bit limits; none for anything that is no such number. Read in
@@ -47,7 +45,8 @@ std::optional<int64_t> wholeMilliseconds(const std::string& text) {
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         const size_t exponentStart = i;
         // Past a million the answer is 0 or the limit either way.
-        for (; i < text.size() && isDigit(text[i]); ++i) exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000);
+        for (; i < text.size() && isDigit(text[i]); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000);
         if (i == exponentStart) return std::nullopt;
         if (negativeExponent) exponent = -exponent;
     }
@@ -66,8 +65,8 @@ std::optional<int64_t> wholeMilliseconds(const std::string& text) {
 }
 
 bool isGoKey(const std::string& word) {
-    static const char* const keys[] = {"searchmoves", "ponder", "wtime", "btime",   "winc",  "binc",
-                                       "movestogo",   "depth",  "nodes", "mate", "movetime", "infinite", "perft"};
+    static const char* const keys[] = {"searchmoves", "ponder", "wtime", "btime",    "winc",     "binc", "movestogo",
+                                       "depth",       "nodes",  "mate",  "movetime", "infinite", "perft"};
     return std::find(std::begin(keys), std::end(keys), word) != std::end(keys);
 }
 
@@ -111,7 +110,7 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
             readSearchMoves(tokens, i, b, request);
             continue;
         }
-        int64_t* clockField = key == "wtime" ? &request.clock.wtime
+        int64_t* clockField = key == "wtime"   ? &request.clock.wtime
                               : key == "btime" ? &request.clock.btime
                               : key == "winc"  ? &request.clock.winc
                               : key == "binc"  ? &request.clock.binc
@@ -147,8 +146,8 @@ GoRequest parseGoRequest(const std::vector<std::string>& tokens, board::Board& b
                 request.perft = static_cast<int>(*value);
             } else {
                 request.passedOver = true;
-                request.notes.push_back("go: perft takes a depth from 1 to " + std::to_string(maxPerftDepth) + ", not " +
-                                        tokens[i + 1]);
+                request.notes.push_back("go: perft takes a depth from 1 to " + std::to_string(maxPerftDepth) +
+                                        ", not " + tokens[i + 1]);
             }
             i += 2;
             continue;
@@ -189,9 +188,9 @@ PlannedSearch planSearch(const GoRequest& request, board::Color toMove, int mult
     std::optional<int64_t> budget;  // the hard limit, ms from now
     if (request.clockGiven) {
         const bool white = toMove == board::White;
-        planned.timePlan = planMoveTime(white ? request.clock.wtime : request.clock.btime,
-                                        white ? request.clock.winc : request.clock.binc, request.movesToGo, gamePly,
-                                        overhead);
+        planned.timePlan =
+            planMoveTime(white ? request.clock.wtime : request.clock.btime,
+                         white ? request.clock.winc : request.clock.binc, request.movesToGo, gamePly, overhead);
         budget = planned.timePlan.hard;
         planned.clockManaged = !request.moveTime;
     }

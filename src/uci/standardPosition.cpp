@@ -16,7 +16,7 @@ namespace uci {
 
 namespace {
 
-int gamePly = 0;  // the command loop's alone
+int gamePly = 0;      // the command loop's alone
 GameHistory history;  // the command loop's alone
 
 bool allDigits(const std::string& text) {
@@ -63,8 +63,10 @@ std::string placementProblem(const std::string& placement) {
         start = slash + 1;
     }
     if (rank != 0) return "the piece placement has " + std::to_string(8 - rank) + " ranks, not 8";
-    if (kings[board::White] != 1) return "the piece placement has " + std::to_string(kings[board::White]) + " white kings, not 1";
-    if (kings[board::Black] != 1) return "the piece placement has " + std::to_string(kings[board::Black]) + " black kings, not 1";
+    if (kings[board::White] != 1)
+        return "the piece placement has " + std::to_string(kings[board::White]) + " white kings, not 1";
+    if (kings[board::Black] != 1)
+        return "the piece placement has " + std::to_string(kings[board::Black]) + " black kings, not 1";
     return "";
 }
 
@@ -94,8 +96,8 @@ std::string enPassantOnBoard(const std::string& field, const board::Board& b) {
     const int square = (field[1] - '1') * 8 + (field[0] - 'a');
     const board::Color mover = b.WhiteToMove;
     const int forward = mover == board::White ? 8 : -8;  // the mover's way up the board
-    const int landed = square - forward;                  // where the pawn stands now
-    const int from = square + forward;                    // where it started
+    const int landed = square - forward;                 // where the pawn stands now
+    const int from = square + forward;                   // where it started
     if ((mover == board::White) != (field[1] == '6')) return "-";
     const board::Color other = mover ^ 1;
     if ((b.occupied >> square) & 1 || (b.occupied >> from) & 1) return "-";
@@ -119,8 +121,7 @@ std::string fenProblem(const std::vector<std::string>& fields) {
     // Chess960's castling field is read against the pieces (readStandardFen).
     bool castlingOk = engineOptions().chess960 || castling == "-" || (castling.size() <= 4 && !castling.empty());
     for (size_t i = 0; castlingOk && castling != "-" && !engineOptions().chess960 && i < castling.size(); ++i)
-        castlingOk = std::string("KQkq").find(castling[i]) != std::string::npos &&
-                     castling.find(castling[i]) == i;
+        castlingOk = std::string("KQkq").find(castling[i]) != std::string::npos && castling.find(castling[i]) == i;
     if (!castlingOk) return "the castling field is '" + castling + "', not - or letters of KQkq";
     const std::string& ep = fields[3];
     const bool epOk = ep == "-" || (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6'));
@@ -165,7 +166,8 @@ void handleStandardPosition(const std::vector<std::string>& tokens) {
         if (std::string problem = readStandardFen(fields, next); !problem.empty())
             return refuse("position fen: " + problem);
         const int64_t moveNumber = fields.size() >= 6 ? parseSaturated(fields[5]).value_or(1) : 1;
-        plies = static_cast<int>(2 * (std::clamp<int64_t>(moveNumber, 1, 100000) - 1)) + (next.WhiteToMove == board::Black);
+        plies =
+            static_cast<int>(2 * (std::clamp<int64_t>(moveNumber, 1, 100000) - 1)) + (next.WhiteToMove == board::Black);
     } else {
         return refuse("position needs startpos or fen, not '" + tokens[1] + "'");
     }

@@ -25,12 +25,8 @@ struct Anchor {
 // Measured in games at 10 s + 0.1 s: 1350 and up against Stockfish 15.1's own
 // levels, below that a ladder of these levels 150-200 apart (see the README).
 constexpr Anchor anchors[] = {
-    {800, 17000, 4, 4, 150, 60},
-    {1000, 38000, 4, 4, 125, 50},
-    {1200, 85000, 5, 3, 95, 38},
-    {1400, 250000, 6, 3, 70, 28},
-    {1600, 1000000, 7, 2, 40, 18},
-    {ownSearchTopElo, 3000000, 9, 2, 25, 12},
+    {800, 17000, 4, 4, 150, 60},  {1000, 38000, 4, 4, 125, 50},  {1200, 85000, 5, 3, 95, 38},
+    {1400, 250000, 6, 3, 70, 28}, {1600, 1000000, 7, 2, 40, 18}, {ownSearchTopElo, 3000000, 9, 2, 25, 12},
 };
 
 // Above the engine's own search, the game search's nodes per move, interpolated
@@ -53,7 +49,8 @@ StrengthLevel gameLevel(int elo) {
     const GameAnchor& high = gameAnchors[i + 1];
     const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
     StrengthLevel level;
-    level.nodes = static_cast<int64_t>(std::llround(low.nodes * std::pow(static_cast<double>(high.nodes) / low.nodes, t)));
+    level.nodes =
+        static_cast<int64_t>(std::llround(low.nodes * std::pow(static_cast<double>(high.nodes) / low.nodes, t)));
     return level;
 }
 
@@ -72,7 +69,8 @@ StrengthLevel strengthLevel(int elo) {
     const double t = static_cast<double>(elo - low.elo) / (high.elo - low.elo);
     StrengthLevel level;
     level.gameSearch = false;
-    level.nodes = static_cast<int64_t>(std::llround(low.nodes * std::pow(static_cast<double>(high.nodes) / low.nodes, t)));
+    level.nodes =
+        static_cast<int64_t>(std::llround(low.nodes * std::pow(static_cast<double>(high.nodes) / low.nodes, t)));
     level.maxDepth = between(low.depth, high.depth, t);
     level.lines = between(low.lines, high.lines, t);
     level.marginCp = between(low.marginCp, high.marginCp, t);

@@ -20,12 +20,12 @@ inline constexpr int ownSearchTopElo = 1700;
 inline constexpr int fullStrengthElo = 2300;
 
 struct StrengthLevel {
-    int64_t nodes = 0;                        // most nodes per search; 0: no limit
-    int maxDepth = search::MaxSearchDepth;    // deepest iteration
-    int lines = 1;                            // root lines searched to choose from
-    int marginCp = 0;                         // lines further below line 1 are never chosen
-    int spreadCp = 0;                         // a line's weight falls by e every spreadCp below line 1
-    bool gameSearch = true;                   // the game search plays (else the engine's own search)
+    int64_t nodes = 0;                      // most nodes per search; 0: no limit
+    int maxDepth = search::MaxSearchDepth;  // deepest iteration
+    int lines = 1;                          // root lines searched to choose from
+    int marginCp = 0;                       // lines further below line 1 are never chosen
+    int spreadCp = 0;                       // a line's weight falls by e every spreadCp below line 1
+    bool gameSearch = true;                 // the game search plays (else the engine's own search)
     bool full() const { return nodes == 0 && lines == 1; }
 };
 
@@ -40,9 +40,9 @@ void applyStrength(const StrengthLevel& level, search::SearchLimits& limits);
 // One root line of the last completed depth, as the choice sees it.
 struct CandidateLine {
     board::Move move{};
-    board::Move reply{};   // the line's second move, 0 when it has none
-    int score = 0;         // centipawns (or a mate score), side to move's view
-    int mateMoves = 0;     // as in search::SearchInfo
+    board::Move reply{};      // the line's second move, 0 when it has none
+    int score = 0;            // centipawns (or a mate score), side to move's view
+    int mateMoves = 0;        // as in search::SearchInfo
     bool upperBound = false;  // the score is only a bound from above
 };
 

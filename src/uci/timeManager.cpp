@@ -54,8 +54,8 @@ constexpr int64_t mostSharePermille = 1300;
 
 int64_t saturatingSub(int64_t a, int64_t b) {
     int64_t difference;
-    if (__builtin_sub_overflow(a, b, &difference)) return b > 0 ? std::numeric_limits<int64_t>::min()
-                                                               : std::numeric_limits<int64_t>::max();
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     return difference;
 }
 
@@ -162,7 +162,8 @@ int64_t SearchTrend::planPermille() const {
     if (depths_ == 0) return 1000;
     // A best move that just changed wants more time; one that has stood for
     // several depths, less.
-    const int64_t stability = std::max<int64_t>(unstablePermille - stablePermillePerDepth * stable_, mostStablePermille);
+    const int64_t stability =
+        std::max<int64_t>(unstablePermille - stablePermillePerDepth * stable_, mostStablePermille);
     // A score that fell below the depths before: the move is in trouble.
     const int known = std::min(depths_, 3) - 1;
     int64_t falling = 1000;
@@ -192,9 +193,8 @@ int64_t millisecondsFor(int64_t nodes, int64_t searchNodes, int64_t searchMs) {
 
 bool startAnotherIteration(const TimePlan& plan, int64_t elapsed, int64_t predictedMs, int64_t planPermille) {
     // The plan as the trend scales it, never past the hard maximum.
-    const int64_t planned =
-        std::min(plan.hard, saturatingAdd(saturatingMul(plan.planned / 1000, planPermille),
-                                          plan.planned % 1000 * planPermille / 1000));
+    const int64_t planned = std::min(plan.hard, saturatingAdd(saturatingMul(plan.planned / 1000, planPermille),
+                                                              plan.planned % 1000 * planPermille / 1000));
     if (elapsed >= planned) return false;
     const int64_t end = saturatingAdd(elapsed, std::max<int64_t>(predictedMs, 0));
     if (end > percentOf(planned, stretchPercent)) return false;

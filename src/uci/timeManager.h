@@ -51,7 +51,7 @@ public:
 
 private:
     int depths_ = 0;
-    int stable_ = 0;  // depths since the best move last changed
+    int stable_ = 0;             // depths since the best move last changed
     int scores_[3] = {0, 0, 0};  // the last depths' scores, the latest first
     int permille_ = -1;
 };

@@ -17,15 +17,15 @@ void startTimedSearch(int64_t stopTime);
 
 // A standard-dialect search, as "go" planned it.
 struct PlannedSearch {
-    search::SearchLimits limits;  // stopTime already set unless pondering
-    bool ponder = false;          // no time limit until "ponderhit"
+    search::SearchLimits limits;        // stopTime already set unless pondering
+    bool ponder = false;                // no time limit until "ponderhit"
     int64_t budgetAfterPonderhit = -1;  // milliseconds from "ponderhit"; -1 for none
-    bool holdBestmove = false;    // infinite: "bestmove" only after "stop"
+    bool holdBestmove = false;          // infinite: "bestmove" only after "stop"
     // A clock search: the time manager stops it between iterations, and a ponder
     // search counts its time from "go ponder" once "ponderhit" comes.
     bool clockManaged = false;
     TimePlan timePlan;
-    int64_t startedAt = 0;        // nowMillis at "go"
+    int64_t startedAt = 0;  // nowMillis at "go"
     // A weaker level: the lines of the last depth are chosen from, and only the
     // first shownLines of them are printed (the level may search more).
     StrengthLevel strength;

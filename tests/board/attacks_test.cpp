@@ -73,13 +73,13 @@ TEST_F(Attacks, KingCastlingTargets) {
         Bitboard expected;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({C1, D1, F1, G1, D2, E2, F2})},
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", Squares({D1, F1, D2, E2, F2})},          // no right
-        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", Squares({D1, F1, G1, D2, E2, F2})},      // short right only
-        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", Squares({D1, F1, G1, D2, E2, F2})},    // b1 occupied
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", Squares({D1, F1, D2, E2, F2})},             // no right
+        {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", Squares({D1, F1, G1, D2, E2, F2})},         // short right only
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", Squares({D1, F1, G1, D2, E2, F2})},       // b1 occupied
         {"4k3/8/8/8/8/8/1r6/R3K2R w KQ - 0 1", Squares({C1, D1, F1, G1, D2, E2, F2})},  // b1 attacked only
-        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", Squares({D1, F1, G1, D2, E2, F2})},  // d1 attacked
+        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", Squares({D1, F1, G1, D2, E2, F2})},      // d1 attacked
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({C1, D1, F1, G1, D2, E2, F2})},
-        {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({D1, F1, D2, E2, F2})},      // in check
+        {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", Squares({D1, F1, D2, E2, F2})},  // in check
     };
     for (const auto& c : cases) {
         Board b = FromFEN(c.fen);
@@ -94,16 +94,16 @@ TEST_F(Attacks, IsUnderAttack) {
         Color color;
         bool attacked;
     } cases[] = {
-        {"4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", E4, White, true},    // black pawn d5
-        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", E4, White, false},   // pawn in front does not attack
-        {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", E4, White, false},   // own pawn
-        {"4k3/8/8/8/8/8/4p3/K7 w - - 0 1", D1, White, true},     // black pawn e2 attacks d1
+        {"4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", E4, White, true},   // black pawn d5
+        {"4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", E4, White, false},  // pawn in front does not attack
+        {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", E4, White, false},  // own pawn
+        {"4k3/8/8/8/8/8/4p3/K7 w - - 0 1", D1, White, true},    // black pawn e2 attacks d1
         {"4k3/8/8/8/8/8/4p3/K7 w - - 0 1", F1, White, true},
-        {"8/8/8/8/8/8/8/K1k5 w - - 0 1", B1, White, true},       // enemy king next to it
-        {"8/8/8/8/8/5n2/8/K3k3 w - - 0 1", E1, Black, false},    // own knight
-        {"8/8/8/8/8/5n2/8/K3K3 w - - 0 1", E1, White, true},     // enemy knight
-        {"q7/8/8/8/8/8/8/7K w - - 0 1", H1, White, true},        // queen on the diagonal
-        {"q7/8/8/3P4/8/8/8/7K w - - 0 1", H1, White, false},     // blocked
+        {"8/8/8/8/8/8/8/K1k5 w - - 0 1", B1, White, true},     // enemy king next to it
+        {"8/8/8/8/8/5n2/8/K3k3 w - - 0 1", E1, Black, false},  // own knight
+        {"8/8/8/8/8/5n2/8/K3K3 w - - 0 1", E1, White, true},   // enemy knight
+        {"q7/8/8/8/8/8/8/7K w - - 0 1", H1, White, true},      // queen on the diagonal
+        {"q7/8/8/3P4/8/8/8/7K w - - 0 1", H1, White, false},   // blocked
         {"7r/8/8/8/8/8/8/7K w - - 0 1", H1, White, true},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", E1, White, false},
     };

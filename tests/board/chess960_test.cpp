@@ -61,7 +61,8 @@ public:
     uint64_t perft(const std::string& fen, int depth) {
         engine_.SendLine("position fen " + fen);
         engine_.SendLine("go perft " + std::to_string(depth));
-        const auto lines = engine_.ReadUntil([](const std::string& line) { return line.starts_with("Nodes searched"); });
+        const auto lines =
+            engine_.ReadUntil([](const std::string& line) { return line.starts_with("Nodes searched"); });
         if (lines.empty() || !lines.back().starts_with("Nodes searched")) return UINT64_MAX;
         return std::stoull(lines.back().substr(lines.back().find(':') + 1));
     }
@@ -133,14 +134,14 @@ struct Corner {
 
 const std::vector<Corner>& corners() {
     static const std::vector<Corner> table = {
-        {"king already on its target (short), long across the board", "6k1/8/8/8/8/8/8/R5KR w HA - 0 1",
+        {"king already on its target (short), long across the board",
+         "6k1/8/8/8/8/8/8/R5KR w HA - 0 1",
          {"g1a1", "g1h1"}},
         {"king already on its target (long)", "4k3/8/8/8/8/8/8/R1K4R w HA - 0 1", {"c1a1", "c1h1"}},
         {"rook on the king's target square", "4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", {"e1b1", "e1g1"}},
         {"rook on the king's target, long side", "4k3/8/8/8/8/8/8/2R1K2R w HC - 0 1", {"e1c1", "e1h1"}},
         {"king between its rooks with both rights", "4k3/8/8/8/8/8/8/1R1K2R1 w GB - 0 1", {"d1b1", "d1g1"}},
-        {"the target square attacked through the rook on it", "1r1k2r1/8/8/8/8/8/8/1R1K2R1 w GBgb - 0 1",
-         {"d1b1"}},
+        {"the target square attacked through the rook on it", "1r1k2r1/8/8/8/8/8/8/1R1K2R1 w GBgb - 0 1", {"d1b1"}},
         {"king and rook swap (short)", "2k5/8/8/8/8/8/8/5KR1 w G - 0 1", {"f1g1"}},
         {"king and rook swap (long)", "5k2/8/8/8/8/8/8/2RK4 w C - 0 1", {"d1c1"}},
         {"rook already on its target, the king passing it", "4k3/8/8/8/8/8/8/3R1K2 w D - 0 1", {"f1d1"}},
@@ -151,16 +152,16 @@ const std::vector<Corner>& corners() {
         {"the moving rook uncovers its king's target", "4k3/8/8/8/8/8/8/rR3K2 w B - 0 1", {}},
         {"king in check", "4r2k/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", {}},
         {"black: short and long", "1rk3r1/8/8/8/8/8/8/4K3 b gb - 0 1", {"c8b8", "c8g8"}},
-        {"X-FEN: K is the outermost rook, blocked by the inner one", "4k3/8/8/8/8/8/8/R3KR1R w KQ - 0 1",
-         {"e1a1"}},
+        {"X-FEN: K is the outermost rook, blocked by the inner one", "4k3/8/8/8/8/8/8/R3KR1R w KQ - 0 1", {"e1a1"}},
         {"X-FEN: the inner rook named by its file", "4k3/8/8/8/8/8/8/R3KR1R w FQ - 0 1", {"e1a1", "e1f1"}},
         {"rights lost when the rook is captured", "1r2k3/8/8/8/8/8/8/1R2K1R1 b GBb - 0 1", {"e8b8"}, {"b8b1"}, "G"},
-        {"rights lost when the rook moves", "4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", {"e1b1", "e1g1"},
-         {"g1g2", "e8e7"}, "B"},
-        {"rights lost when the king moves", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1",
-         {"e1b1"}, {"e1f1"}, "gb"},
-        {"rights lost by castling", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 b GBgb - 0 1", {"e8b8"},
-         {"e8b8"}, "GB"},
+        {"rights lost when the rook moves",
+         "4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1",
+         {"e1b1", "e1g1"},
+         {"g1g2", "e8e7"},
+         "B"},
+        {"rights lost when the king moves", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", {"e1b1"}, {"e1f1"}, "gb"},
+        {"rights lost by castling", "1r2k1r1/8/8/8/8/8/8/1R2K1R1 b GBgb - 0 1", {"e8b8"}, {"e8b8"}, "GB"},
     };
     return table;
 }
@@ -280,9 +281,7 @@ std::vector<std::string> randomPlayPositions(int wanted, uint32_t seed) {
     return found;
 }
 
-TEST_F(Chess960, RandomPlayKeepsKeysAndUnmakes) {
-    EXPECT_GE(randomPlayPositions(40, 7).size(), 30u);
-}
+TEST_F(Chess960, RandomPlayKeepsKeysAndUnmakes) { EXPECT_GE(randomPlayPositions(40, 7).size(), 30u); }
 
 TEST_F(Chess960, RandomPlayPositionsAgainstTheOracle) {
     NEED_ORACLE();

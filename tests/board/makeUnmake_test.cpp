@@ -98,14 +98,14 @@ TEST_F(MakeUnmake, CastlingRights) {
         const char* move;
         uint8_t rightsAfter;
     } cases[] = {
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 1 | 4},   // both White rights go
-        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", 2 | 8},   // both Black rights go
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 1 | 4},  // both White rights go
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", 2 | 8},  // both Black rights go
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1b1", 2 | 1 | 4},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1g1", 8 | 1 | 4},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8g8", 2 | 8 | 4},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "a1b1", 2 | 1 | 4},  // already gone: nothing changes
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 8 | 4},    // captures the h8 rook
-        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a1", 2 | 1},    // captures the a1 rook
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "a1b1", 2 | 1 | 4},   // already gone: nothing changes
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 8 | 4},      // captures the h8 rook
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a1", 2 | 1},      // captures the a1 rook
         {"r3k2n/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 8 | 1 | 4},  // a knight on the corner: no right
     };
     for (const auto& c : cases) {
@@ -154,14 +154,10 @@ TEST_F(MakeUnmake, HostilePositionsComeBackExactly) {
     // No legal positions: missing rooks for castling rights, an en-passant square on a
     // wrong rank, a square placed twice, nine kings, pawns on the first rank.
     const char* fens[] = {
-        "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
-        "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
-        "4k3/8/8/8/8/8/4P3/4K3 b - e1 0 1",
-        "k7/8N/8/8/8/8/8/4K3 w - - 0 1",
-        "KKKKKKKK/8/8/8/8/8/8/k3K3 b - - 0 1",
-        "4k3/8/8/8/8/8/8/PPPPKPPP w - - 0 1",
-        "pppp1ppp/8/8/8/8/8/8/4K2k b - - 0 1",
-        "8/8/8/8/8/8/8/8 w KQkq - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",    "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
+        "4k3/8/8/8/8/8/4P3/4K3 b - e1 0 1",    "k7/8N/8/8/8/8/8/4K3 w - - 0 1",
+        "KKKKKKKK/8/8/8/8/8/8/k3K3 b - - 0 1", "4k3/8/8/8/8/8/8/PPPPKPPP w - - 0 1",
+        "pppp1ppp/8/8/8/8/8/8/4K2k b - - 0 1", "8/8/8/8/8/8/8/8 w KQkq - 0 1",
         "ppp/PPNBQKBGR w Kqkq -nr 1",
     };
     for (const char* fen : fens) {
@@ -171,7 +167,6 @@ TEST_F(MakeUnmake, HostilePositionsComeBackExactly) {
         if (HasFailure()) FAIL() << fen;
     }
 }
-
 
 // MakeLegal keeps a move exactly as MakeMove makes it when the mover's king is safe
 // after it, and otherwise leaves the board as it was (the node count aside).

@@ -60,7 +60,9 @@ TEST_F(MoveGen, PawnCapturesPushesAndBlocks) {
         b.GeneratePseudoMovesForPiece(Pawn, from, White, moves);
         EXPECT_EQ(Texts(moves), c.expected) << c.fen;
         for (int i = 0; i < moves.Index; ++i)
-            if (moves.List[i].Flag() != Capture) { EXPECT_EQ(moves.List[i].Capture(), None) << c.fen; }
+            if (moves.List[i].Flag() != Capture) {
+                EXPECT_EQ(moves.List[i].Capture(), None) << c.fen;
+            }
     }
     Board ep = FromFEN("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
     MoveList moves;
@@ -136,9 +138,9 @@ TEST_F(MoveGen, CaptureLists) {
 
 TEST_F(MoveGen, CaptureSquareMatchesTheFullCaptureList) {
     // For every square the one-square list is the full list filtered to it, in order.
-    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                            "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
-                            "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1"}) {
+    for (const char* fen :
+         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+          "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1"}) {
         Board b = FromFEN(fen);
         MoveList all;
         b.GeneratePseudoCaptures(all);

@@ -48,12 +48,13 @@ TEST_F(Parsers, FieldsAndTolerance) {
         lastRank.MakeMove(moves.List[i]);
         lastRank.UnMakeMove(moves.List[i]);
         boardtest::ExpectSamePosition(lastRank, before, moves.List[i].MoveToString());
-        EXPECT_EQ(lastRank.Bitboards[White][None] | lastRank.Bitboards[Black][None], 0u) << moves.List[i].MoveToString();
+        EXPECT_EQ(lastRank.Bitboards[White][None] | lastRank.Bitboards[Black][None], 0u)
+            << moves.List[i].MoveToString();
     }
     // Without that pawn it is dropped.
-    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1",
-                            "4k3/8/8/8/8/8/8/4K3 b - h8 0 1", "4k3/8/8/8/8/8/8/4K3 w - a1 0 1",
-                            "4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1"})
+    for (const char* fen :
+         {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/8/8/8/8/4K3 b - h8 0 1",
+          "4k3/8/8/8/8/8/8/4K3 w - a1 0 1", "4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1"})
         EXPECT_EQ(FromFEN(fen).Enpassant, 0) << fen;
     // So is a square that something stands on: the capture would land on that piece.
     // Perft of these positions, checked against another engine, is in perft.epd.
@@ -114,12 +115,12 @@ TEST_F(Parsers, FenErrors) {
         {"4k3/8/8/8/8/8/8/4K3 w -", "error: FEN string is invalid, 4k3/8/8/8/8/8/8/4K3 w -", White},
         {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", "error: FEN string is invalid, 4k3/8/8/8/8/8/8/4K3 W - - 0 1", White},
         {"", "error: FEN string is invalid, ", White},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 256 1",
-         "error parsing HalfmoveClock from FEN: parsing \"256\": value out of range", Black},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 256 1", "error parsing HalfmoveClock from FEN: parsing \"256\": value out of range",
+         Black},
         {"4k3/8/8/8/8/8/8/4K3 b - - -1 1", "error parsing HalfmoveClock from FEN: parsing \"-1\": invalid syntax",
          Black},
-        {"4k3/8/8/8/8/8/8/4K3 b - - ten 1",
-         "error parsing HalfmoveClock from FEN: parsing \"ten\": invalid syntax", Black},
+        {"4k3/8/8/8/8/8/8/4K3 b - - ten 1", "error parsing HalfmoveClock from FEN: parsing \"ten\": invalid syntax",
+         Black},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0256 1",
          "error parsing HalfmoveClock from FEN: parsing \"0256\": value out of range", Black},
         {"4k3/8/8/8/8/8/8/4K3 b - - 99999999999999999999999 1",
@@ -145,8 +146,8 @@ TEST_F(Parsers, HalfmoveClockDigits) {
     struct Case {
         const char* clock;
         int value;
-    } cases[] = {{"0", 0},       {"255", 255},  {"0000", 0}, {"0255", 255}, {"007", 7},
-                 {"00000000000000000000000000000000000000042", 42}};
+    } cases[] = {{"0", 0},      {"255", 255}, {"0000", 0},
+                 {"0255", 255}, {"007", 7},   {"00000000000000000000000000000000000000042", 42}};
     for (const auto& c : cases) {
         Board b{};
         EXPECT_EQ(b.ParseFEN(std::string("4k3/8/8/8/8/8/8/4K3 b - - ") + c.clock + " 1"), "") << c.clock;
@@ -160,13 +161,15 @@ TEST_F(Parsers, SquareText) {
         const char* text;
         Square square;
         bool ok;
-    } cases[] = {{"a1", A1, true}, {"h8", H8, true}, {"e4", E4, true}, {"E4", 0, false}, {"e9", 0, false},
+    } cases[] = {{"a1", A1, true}, {"h8", H8, true},  {"e4", E4, true}, {"E4", 0, false}, {"e9", 0, false},
                  {"e", 0, false},  {"e44", 0, false}, {"", 0, false},   {"i1", 0, false}, {"a0", 0, false}};
     for (const auto& c : cases) {
         const SquareResult r = StringToSquare(c.text);
         EXPECT_EQ(r.square, c.square) << c.text;
         EXPECT_EQ(r.error.empty(), c.ok) << c.text;
-        if (!c.ok) { EXPECT_EQ(r.error, std::string("string is invalid: ") + c.text); }
+        if (!c.ok) {
+            EXPECT_EQ(r.error, std::string("string is invalid: ") + c.text);
+        }
     }
 }
 

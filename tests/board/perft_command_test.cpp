@@ -52,8 +52,15 @@ TEST(PerftCommand, FenAsOneArgumentOrAsFields) {
 }
 
 TEST(PerftCommand, BadArgumentsExitWithStatusTwo) {
-    const char* cases[] = {"perft", "perft x", "perft 0", "perft 21", "perft -1", "perft 1.5", "perft 999",
-                           "perft 1 'not a fen'", "perft 1 8/8/8/8/8/8/8/8 x - -"};
+    const char* cases[] = {"perft",
+                           "perft x",
+                           "perft 0",
+                           "perft 21",
+                           "perft -1",
+                           "perft 1.5",
+                           "perft 999",
+                           "perft 1 'not a fen'",
+                           "perft 1 8/8/8/8/8/8/8/8 x - -"};
     for (const char* args : cases) {
         const Result r = run(args, true);
         EXPECT_EQ(r.status, 2) << args;

@@ -121,10 +121,10 @@ TEST(SampleFormat, BadRecordsAreRefusedWithTheReason) {
         uint8_t keep, value;  // the byte becomes (byte & keep) | value
         const char* reason;
     } cases[] = {
-        {26, 0, 3, "result"},            // a result past "won"
-        {27, 0, 2, "side to move"},      // a side to move past Black
-        {8, 0xF0, 0x06, "king"},         // a1's rook made a king: two white kings
-        {8, 0xF0, 0x00, "no piece"},     // a1 emptied in the pieces but not in the occupancy
+        {26, 0, 3, "result"},              // a result past "won"
+        {27, 0, 2, "side to move"},        // a side to move past Black
+        {8, 0xF0, 0x06, "king"},           // a1's rook made a king: two white kings
+        {8, 0xF0, 0x00, "no piece"},       // a1 emptied in the pieces but not in the occupancy
         {0, 0x00, 0x00, "past the last"},  // the occupancy loses a1..h1: nibbles left over
     };
     for (const auto& c : cases) {
@@ -145,7 +145,8 @@ TEST(SampleFormat, FilesRoundTripAndAResumeCutsBack) {
     board::Board b{};
     ASSERT_EQ(b.ParseFEN("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"), "");
     std::vector<netdata::Sample> samples(5);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(netdata::fromBoard(b, i * 10 - 20, i % 3, static_cast<uint32_t>(i / 2), samples[i]));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(netdata::fromBoard(b, i * 10 - 20, i % 3, static_cast<uint32_t>(i / 2), samples[i]));
     {
         netdata::Writer w;
         ASSERT_EQ(w.open(path, h, -1), "");
@@ -214,12 +215,13 @@ TEST(Datagen, TheSameSeedAndBudgetWriteTheSameGamesAndAResumeContinuesThem) {
         EXPECT_TRUE(first == second) << shard << ": a resumed run differs from a whole one";
     }
     // Other options for the same folder are refused, not mixed in.
-    const std::string same = " --positions 700 --openings " + std::string(KESTRUM_TEST_DATA) + "/../e2e/openings/balanced.epd";
-    for (const std::string& other : {" --processes 2 --nodes 401 --seed 5" + same, " --processes 2 --nodes 400 --seed 6" + same,
-                                     " --processes 3 --nodes 400 --seed 5" + same,
-                                     " --processes 2 --nodes 400 --seed 5 --hash 8" + same,
-                                     " --processes 2 --nodes 400 --seed 5 --skip-plies 17" + same,
-                                     std::string(" --processes 2 --nodes 400 --seed 5 --positions 700")}) {
+    const std::string same =
+        " --positions 700 --openings " + std::string(KESTRUM_TEST_DATA) + "/../e2e/openings/balanced.epd";
+    for (const std::string& other :
+         {" --processes 2 --nodes 401 --seed 5" + same, " --processes 2 --nodes 400 --seed 6" + same,
+          " --processes 3 --nodes 400 --seed 5" + same, " --processes 2 --nodes 400 --seed 5 --hash 8" + same,
+          " --processes 2 --nodes 400 --seed 5 --skip-plies 17" + same,
+          std::string(" --processes 2 --nodes 400 --seed 5 --positions 700")}) {
         int status = 0;
         const std::string refused = run(std::string(KESTRUM_DATAGEN) + " --out " + b.string() + other, &status);
         EXPECT_EQ(status, 2) << other;
@@ -300,9 +302,9 @@ TEST(Datagen, TheFiltersLeaveTheGamesAsTheyAreAndTheFirstPliesOut) {
 }
 
 TEST(Datagen, BadOptionsGetAMessage) {
-    for (const char* options : {"--processes 0 --out x", "--nodes -5 --out x", "--skip-plies 100000 --out x",
-                                "--max-score 3 --out x", "--positions", "--out x --openings /no/such/file.epd",
-                                "--bogus 1"}) {
+    for (const char* options :
+         {"--processes 0 --out x", "--nodes -5 --out x", "--skip-plies 100000 --out x", "--max-score 3 --out x",
+          "--positions", "--out x --openings /no/such/file.epd", "--bogus 1"}) {
         int status = 0;
         std::string command = KESTRUM_DATAGEN;
         command += " ";
@@ -325,9 +327,10 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
     const std::string sample = std::string(KESTRUM_TEST_DATA) + "/network-sample.kdat";
     const auto train = [&](int threads, const fs::path& out) {
         int status = 0;
-        const std::string log = run(std::string(KESTRUM_TRAINER) + " --data " + sample + " --out " + out.string() +
-                                        " --epochs 4 --batch 512 --lr 0.002 --seed 3 --threads " + std::to_string(threads),
-                                    &status);
+        const std::string log =
+            run(std::string(KESTRUM_TRAINER) + " --data " + sample + " --out " + out.string() +
+                    " --epochs 4 --batch 512 --lr 0.002 --seed 3 --threads " + std::to_string(threads),
+                &status);
         EXPECT_EQ(status, 0) << log;
         return log;
     };
@@ -402,7 +405,8 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
             }
         }
         const int64_t cp = out * 400 / (255 * 64);
-        EXPECT_NE(printed.find("score " + std::to_string(cp) + ": " + fen), std::string::npos) << fen << "\n" << printed;
+        EXPECT_NE(printed.find("score " + std::to_string(cp) + ": " + fen), std::string::npos) << fen << "\n"
+                                                                                               << printed;
     }
 
     // The engine loads the file and scores a middlegame as the format does (no rule

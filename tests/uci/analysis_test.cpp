@@ -101,7 +101,8 @@ TEST_F(UciAnalysis, GoWithMistakesSaysSo) {
         {"go depth deep", {"info string go: depth needs a number, not 'deep', skipped"}},
         {"go perft", {"info string go: perft needs a number, skipped"}},
         {"go perft 0", {"info string go: perft takes a depth from 1 to 8, not 0"}},
-        {"go sd 5", {"info string go: unknown argument 'sd', skipped", "info string go: unknown argument '5', skipped"}},
+        {"go sd 5",
+         {"info string go: unknown argument 'sd', skipped", "info string go: unknown argument '5', skipped"}},
         {"go wtime", {"info string go: wtime needs a number, skipped"}},
     };
     for (const Case& c : cases) {

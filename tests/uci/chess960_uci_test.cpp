@@ -51,7 +51,8 @@ protected:
         if (!b.ParseFEN(fen, true).empty()) return why = "bad FEN " + fen, false;
         for (const std::string& text : texts) {
             const board::Move move = board::ParseMove(b, text, true);
-            if (!search::isLegalMove(b, move)) return why = text + " is not legal in " + board::WriteFEN(b, true), false;
+            if (!search::isLegalMove(b, move))
+                return why = text + " is not legal in " + board::WriteFEN(b, true), false;
             b.MakeMove(move);
         }
         return true;
@@ -99,29 +100,43 @@ TEST_F(UciChess960, PositionsAndCastlingNotation) {
     };
     const std::string refused = "; the position is unchanged";
     const Case cases[] = {
-        {"Shredder-FEN refused without the option", false, "position fen 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1",
+        {"Shredder-FEN refused without the option",
+         false,
+         "position fen 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1",
          {"info string position fen: the castling field is 'GB', not - or letters of KQkq" + refused}},
         {"Shredder-FEN", true, "position fen 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1 moves e1g1 e8e7 f1f7", none},
         {"X-FEN", true, "position fen 1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1 moves e1b1 e8f8 d1d7", none},
-        {"X-FEN with the inner rook's file", true, "position fen 4k3/8/8/8/8/8/8/R3KR1R w FQ - 0 1 moves e1f1 e8e7 g1g2",
-         none},
-        {"standard castling is written king takes rook", true,
+        {"X-FEN with the inner rook's file", true,
+         "position fen 4k3/8/8/8/8/8/8/R3KR1R w FQ - 0 1 moves e1f1 e8e7 g1g2", none},
+        {"standard castling is written king takes rook",
+         true,
          "position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1 moves e1g1",
          {"info string position: move 1 'e1g1' is not legal there" + refused}},
         {"and read so", true, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1h1 f8c5 f1e1", none},
         {"without the option as always", false, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f8c5 f1e1",
          none},
-        {"a right without its rook", true, "position fen 4k3/8/8/8/8/8/8/R3K3 w K - 0 1",
+        {"a right without its rook",
+         true,
+         "position fen 4k3/8/8/8/8/8/8/R3K3 w K - 0 1",
          {"info string position fen: the castling field 'K' has 'K' but no white rook stands on rank 1 on the "
-          "king's h-side" + refused}},
-        {"a file without a rook", true, "position fen 4k3/8/8/8/8/8/8/R3K3 w G - 0 1",
+          "king's h-side" +
+          refused}},
+        {"a file without a rook",
+         true,
+         "position fen 4k3/8/8/8/8/8/8/R3K3 w G - 0 1",
          {"info string position fen: the castling field 'G' has 'G' but no white rook stands on g1" + refused}},
-        {"a king off its back rank", true, "position fen 4k3/8/8/8/8/8/4K3/R6R w HA - 0 1",
+        {"a king off its back rank",
+         true,
+         "position fen 4k3/8/8/8/8/8/4K3/R6R w HA - 0 1",
          {"info string position fen: the castling field 'HA' has 'H' but the white king is not on rank 1" + refused}},
-        {"two rights on one side", true, "position fen 4k3/8/8/8/8/8/8/4KR1R w HF - 0 1",
+        {"two rights on one side",
+         true,
+         "position fen 4k3/8/8/8/8/8/8/4KR1R w HF - 0 1",
          {"info string position fen: the castling field 'HF' gives white two rights on the h-side of the king" +
           refused}},
-        {"not a castling letter", true, "position fen 4k3/8/8/8/8/8/8/R3K2R w Hx - 0 1",
+        {"not a castling letter",
+         true,
+         "position fen 4k3/8/8/8/8/8/8/R3K2R w Hx - 0 1",
          {"info string position fen: the castling field 'Hx' has 'x', not a letter of KQkq or a file" + refused}},
     };
     for (const Case& c : cases) {
@@ -160,8 +175,8 @@ TEST_F(UciChess960, GamesWithLevelsMultiPVThreadsAndPonder) {
     const std::string fen = "1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/1R1K2R1 w KQkq - 0 1";
     exchange("setoption name UCI_Chess960 value true");
     const std::string setups[] = {"setoption name MultiPV value 3", "setoption name Threads value 2",
-                            "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000",
-                            "setoption name UCI_LimitStrength value false\nsetoption name Ponder value true"};
+                                  "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000",
+                                  "setoption name UCI_LimitStrength value false\nsetoption name Ponder value true"};
     Lines moves;
     for (size_t i = 0; i < std::size(setups); ++i) {
         exchange(setups[i]);

@@ -61,7 +61,8 @@ TEST(Deadlines, WallClockStepsDoNotMoveThem) {
         ASSERT_TRUE(isBestmove(lines.back())) << "no bestmove";
         // Stepped forward, the answer came at the step, 300 ms in. A late answer is no
         // fault here; an early one is.
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
         EXPECT_GE(waited.count(), 900);
         engine.SendLine("quit");
         EXPECT_TRUE(engine.WaitExit().has_value());

@@ -104,10 +104,12 @@ TEST_F(UciEndToEnd, CommandTable) {
         {"position, accepted silently", "position startpos moves e2e4 e7e5\n", {}},
         {"position with CRLF", "position startpos moves e2e4\r\n", {}},
         {"position alone", "position\n", {"Error: Missing parameters for position command"}},
-        {"position with a short FEN", "position fen 8/8/8/8/8/8/8/8 w - - 0\n",
+        {"position with a short FEN",
+         "position fen 8/8/8/8/8/8/8/8 w - - 0\n",
          {"Error: Invalid FEN string for position command"}},
         {"position with an unknown word", "position somewhere\n", {"Error: Invalid parameters for position command"}},
-        {"position with an unknown move", "position startpos moves e2e4 e2e5 e7e5\n",
+        {"position with an unknown move",
+         "position startpos moves e2e4 e2e5 e7e5\n",
          {std::string(board::MoveNotFoundError) + " e2e5"}},
         {"stop", "stop\n", {}},
         {"stop with further words", "stop now\n", {}},
@@ -128,7 +130,8 @@ TEST_F(UciEndToEnd, CommandTable) {
         {"blank line", "  \t \n", {}},
         {"bare carriage return", "\r\n", {}},
         {"Unicode space only", "\xe3\x80\x80\n", {}},
-        {"several lines in one write", "isready\nfoo\n\nuci\n",
+        {"several lines in one write",
+         "isready\nfoo\n\nuci\n",
          {"readyok", "Unknown command: foo", "id name Kestrum", "id author Orvantel", "uciok"}},
     };
     int n = 0;
@@ -197,7 +200,9 @@ TEST_F(UciEndToEnd, SearchReportsAndPlaysALegalMove) {
         {"position startpos moves e2e4", startFEN, {"e2e4"}},
         {"position fen " + kiwipete, kiwipete, {}},
         {"position fen " + kiwipete + " moves e1g1 e8c8", kiwipete, {"e1g1", "e8c8"}},
-        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", startFEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6",
+         startFEN,
+         {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"}},
         // Clocks written with leading zeros, as some interfaces pad them.
         {"position fen " + zeroClock, zeroClock, {}},
         {"position fen " + zeroClock + " moves e2e4", zeroClock, {"e2e4"}},
@@ -330,8 +335,8 @@ TEST_F(UciEndToEnd, UnknownMoveKeepsTheMovesBeforeIt) {
 
 TEST_F(UciEndToEnd, LongGamesArePlayable) {
     struct Case {
-        int shuffles;         // knight plies; every four return to the start
-        Lines tail;           // moves after them
+        int shuffles;  // knight plies; every four return to the start
+        Lines tail;    // moves after them
     };
     // 1000 plies make a line of about 5000 bytes, more than the reader's buffer.
     const Case cases[] = {{600, {}}, {600, {"e2e4"}}, {1000, {"d2d4", "d7d5"}}};

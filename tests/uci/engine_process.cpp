@@ -132,9 +132,7 @@ std::optional<std::string> EngineProcess::readLineFrom(Stream& stream, milliseco
 
 std::optional<std::string> EngineProcess::ReadLine(milliseconds timeout) { return readLineFrom(out_, timeout); }
 
-std::optional<std::string> EngineProcess::ReadErrorLine(milliseconds timeout) {
-    return readLineFrom(err_, timeout);
-}
+std::optional<std::string> EngineProcess::ReadErrorLine(milliseconds timeout) { return readLineFrom(err_, timeout); }
 
 std::vector<std::string> EngineProcess::ReadUntil(const std::function<bool(const std::string&)>& done,
                                                   milliseconds timeout) {

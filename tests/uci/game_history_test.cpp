@@ -58,11 +58,17 @@ TEST_F(GameHistory, DrawingRootMoves) {
         {"a move that repeats a position a third time", afterKingStep, toAThirdTime, {"e1d1"}, {}},
         // White's d1e1 repeats nothing itself, but lets Black's e6d6 bring the
         // position after "d1e1 e6d6" back a third time.
-        {"a move after which the opponent repeats", twoBishops, {"e1d1", "d6e6", "d1e1", "e6d6", "e1d1", "d6e6"},
-         {}, {"d1e1"}},
+        {"a move after which the opponent repeats",
+         twoBishops,
+         {"e1d1", "d6e6", "d1e1", "e6d6", "e1d1", "d6e6"},
+         {},
+         {"d1e1"}},
         // A capture or a pawn move forgets what came before it.
-        {"a pawn move in between", "8/8/3k4/8/3BB3/8/4P3/3K4 b - - 0 1",
-         {"d6e6", "d1e1", "e6d6", "e2e3", "d6e6", "e1d1", "e6d6", "d1e1", "d6e6"}, {}, {}},
+        {"a pawn move in between",
+         "8/8/3k4/8/3BB3/8/4P3/3K4 b - - 0 1",
+         {"d6e6", "d1e1", "e6d6", "e2e3", "d6e6", "e1d1", "e6d6", "d1e1", "d6e6"},
+         {},
+         {}},
         // Ninety-nine plies without capture or pawn move: every move but the pawn's
         // ends the game (checked below).
         {"the fiftieth move", "8/8/3k4/8/3BB3/8/4P3/4K3 w - - 99 80", {}, {}, {}},
@@ -120,8 +126,11 @@ TEST(GameHistoryProcess, ClockSearchesWeighTheDraw) {
     };
     const Case cases[] = {
         {"two bishops up: no third repetition", afterKingStep, toAThirdTime, "e1d1", false},
-        {"two bishops down: the third repetition", twoBishops,
-         {"e1d1", "d6e6", "d1e1", "e6d6", "e1d1", "d6e6", "d1e1"}, "e6d6", true},
+        {"two bishops down: the third repetition",
+         twoBishops,
+         {"e1d1", "d6e6", "d1e1", "e6d6", "e1d1", "d6e6", "d1e1"},
+         "e6d6",
+         true},
     };
     EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
     // Every root move's line is shown, the drawing one among them.

@@ -56,8 +56,7 @@ TEST(GameSearchUci, FoundMateEndsOnlyAClockSearch) {
 
 TEST(GameSearchUci, DepthLinesAndTheTable) {
     EngineProcess engine(KESTRUM_BINARY, "--standard-uci");
-    const std::string middlegame =
-        "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    const std::string middlegame = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
     // go depth N: N plies of the game search, one line each, every line complete.
     ASSERT_TRUE(engine.SendLine("setoption name Hash value 1"));
     Lines infos = infoLines(searchLines(engine, middlegame, "go depth 12"));

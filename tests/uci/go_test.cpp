@@ -96,7 +96,8 @@ TEST(UciBudget, Table) {
 
 TEST(UciBudget, CapTable) {
     const std::pair<int64_t, int64_t> cases[] = {
-        {minI64, 0}, {-5, 0}, {0, 0}, {1, 0}, {150, 0}, {151, 1}, {199, 49}, {300, 150}, {1000, 850}, {maxI64, maxI64 - 150},
+        {minI64, 0}, {-5, 0},   {0, 0},     {1, 0},      {150, 0},
+        {151, 1},    {199, 49}, {300, 150}, {1000, 850}, {maxI64, maxI64 - 150},
     };
     for (auto [time, cap] : cases) EXPECT_EQ(uci::budgetCap(time), cap) << "time " << time;
 }
@@ -121,13 +122,10 @@ TEST(UciStopTime, Table) {
         int64_t now, budget, stop;
     };
     const Case cases[] = {
-        {1000, 110, 1110},
-        {1000, 0, 1000},
-        {1000, -1, 999},
-        {1700000000000, maxI64, maxI64},       // saturates instead of wrapping
-        {1000, -1001, 0},                      // would be -1, which the search reads as "no limit"
-        {1000, -5000, 0},
-        {1700000000000, -1700000000001, 0},
+        {1000, 110, 1110}, {1000, 0, 1000},
+        {1000, -1, 999},   {1700000000000, maxI64, maxI64},  // saturates instead of wrapping
+        {1000, -1001, 0},                                    // would be -1, which the search reads as "no limit"
+        {1000, -5000, 0},  {1700000000000, -1700000000001, 0},
         {1000, minI64, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(uci::stopTimeAt(c.now, c.budget), c.stop) << c.now << " + " << c.budget;

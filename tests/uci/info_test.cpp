@@ -23,7 +23,8 @@ protected:
 
 TEST_F(UciInfoLines, InfoTable) {
     const std::string start = board::StartFEN;
-    const board::Move pv[] = {move(start, "e2e4"), move("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7e5")};
+    const board::Move pv[] = {move(start, "e2e4"),
+                              move("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "e7e5")};
     struct Case {
         const char* name;
         search::SearchInfo info;

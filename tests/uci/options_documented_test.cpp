@@ -35,9 +35,7 @@ std::string readFile(const std::string& path) {
 }
 
 // The project's folder, from the test data folder beside the tests.
-std::string projectFile(const std::string& relative) {
-    return std::string(KESTRUM_TEST_DATA) + "/../../" + relative;
-}
+std::string projectFile(const std::string& relative) { return std::string(KESTRUM_TEST_DATA) + "/../../" + relative; }
 
 bool hasLine(const std::string& text, const std::string& line) {
     std::istringstream lines(text);
@@ -93,7 +91,7 @@ std::vector<Option> standardOptions() {
             continue;
         }
         Option option{line, m[1], m[2], m[3], m[4], m[5]};
-        const bool wellFormed = option.type == "spin"     ? !option.defaultValue.empty() && !option.min.empty()
+        const bool wellFormed = option.type == "spin" ? !option.defaultValue.empty() && !option.min.empty()
                                 : option.type == "check" || option.type == "string"
                                     ? !option.defaultValue.empty() && option.min.empty()
                                     : option.defaultValue.empty() && option.min.empty();
@@ -140,13 +138,15 @@ TEST(OptionsDocumented, ManualPageReadmeAndHelpDescribeEveryOptionOfTheUciAnswer
         const std::string shown = o.type == "string" ? "`" + o.defaultValue + "`" : o.defaultValue;
         const std::string row = "| `" + o.name + "` | " + kind + " | " + shown + (shown.empty() ? "| " : " | ");
         const std::optional<std::string> readmeRow = lineStartingWith(readme, row);
-        EXPECT_TRUE(readmeRow && readmeRow->size() > row.size() + 2) << "README.md's option table lacks the row " << row;
+        EXPECT_TRUE(readmeRow && readmeRow->size() > row.size() + 2)
+            << "README.md's option table lacks the row " << row;
 
         // --help: "  Name   what it takes ...", with the range of a spin.
         const std::optional<std::string> helpLine = lineStartingWith(helpText, "  " + o.name + "  ");
         EXPECT_TRUE(helpLine) << "--help does not list it:\n" << helpText;
         if (helpLine && o.type == "spin") {
-            EXPECT_NE(helpLine->find(o.min + ".." + o.max), std::string::npos) << "--help gives another range: " << *helpLine;
+            EXPECT_NE(helpLine->find(o.min + ".." + o.max), std::string::npos)
+                << "--help gives another range: " << *helpLine;
         }
     }
 }

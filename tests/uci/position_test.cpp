@@ -38,7 +38,8 @@ board::Board reference(const std::string& fen, const std::vector<std::string>& m
 // The position itself, without the counters and the stack.
 void expectSamePosition(const board::Board& got, const board::Board& want, const std::string& context) {
     for (int c = 0; c < 2; ++c)
-        for (int p = 0; p < 7; ++p) EXPECT_EQ(got.Bitboards[c][p], want.Bitboards[c][p]) << context << " colour " << c << " piece " << p;
+        for (int p = 0; p < 7; ++p)
+            EXPECT_EQ(got.Bitboards[c][p], want.Bitboards[c][p]) << context << " colour " << c << " piece " << p;
     EXPECT_EQ(got.WhiteToMove, want.WhiteToMove) << context;
     EXPECT_EQ(got.Enpassant, want.Enpassant) << context;
     EXPECT_EQ(got.Castling, want.Castling) << context;
@@ -92,35 +93,66 @@ TEST_F(UciPosition, Table) {
         {"words after startpos are no moves word", "position startpos e2e4 moves e7e5", {}, startFEN, {}},
         {"fen", "position fen " + sixFieldFEN, {}, sixFieldFEN, {}},
         {"fen and a move", "position fen " + sixFieldFEN + " moves e1g1", {}, sixFieldFEN, {"e1g1"}},
-        {"fen and both castlings", "position fen " + sixFieldFEN + " moves e1g1 e8c8", {}, sixFieldFEN, {"e1g1", "e8c8"}},
+        {"fen and both castlings",
+         "position fen " + sixFieldFEN + " moves e1g1 e8c8",
+         {},
+         sixFieldFEN,
+         {"e1g1", "e8c8"}},
         {"fen then a word that is not moves", "position fen " + sixFieldFEN + " e1g1", {}, sixFieldFEN, {}},
-        {"fen of five fields", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3",
-         {"Error: Invalid FEN string for position command"}, previous, {}},
-        {"fen of five fields then moves", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1",
-         {}, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1", {}},
+        {"fen of five fields",
+         "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3",
+         {"Error: Invalid FEN string for position command"},
+         previous,
+         {}},
+        {"fen of five fields then moves",
+         "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1",
+         {},
+         "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1",
+         {}},
         {"missing parameters", "position", {"Error: Missing parameters for position command"}, previous, {}},
         {"unknown second word", "position bogus", {"Error: Invalid parameters for position command"}, previous, {}},
-        {"second word is case-sensitive", "position Startpos",
-         {"Error: Invalid parameters for position command"}, previous, {}},
-        {"unknown second word, moves still played", "position bogus moves e7e5",
-         {"Error: Invalid parameters for position command"}, previous, {"e7e5"}},
-        {"unknown move keeps the moves before it", "position startpos moves e2e4 e2e5 e7e5",
-         {notFound + " e2e5"}, startFEN, {"e2e4"}},
+        {"second word is case-sensitive",
+         "position Startpos",
+         {"Error: Invalid parameters for position command"},
+         previous,
+         {}},
+        {"unknown second word, moves still played",
+         "position bogus moves e7e5",
+         {"Error: Invalid parameters for position command"},
+         previous,
+         {"e7e5"}},
+        {"unknown move keeps the moves before it",
+         "position startpos moves e2e4 e2e5 e7e5",
+         {notFound + " e2e5"},
+         startFEN,
+         {"e2e4"}},
         {"unknown first move", "position startpos moves xyz e2e4", {notFound + " xyz"}, startFEN, {}},
         {"null move text", "position startpos moves 0000", {notFound + " 0000"}, startFEN, {}},
         {"move of the side not to move", "position startpos moves e7e5", {notFound + " e7e5"}, startFEN, {}},
-        {"promotion without its letter", "position fen " + promotionFEN + " moves a7a8",
-         {notFound + " a7a8"}, promotionFEN, {}},
+        {"promotion without its letter",
+         "position fen " + promotionFEN + " moves a7a8",
+         {notFound + " a7a8"},
+         promotionFEN,
+         {}},
         {"promotion to a queen", "position fen " + promotionFEN + " moves a7a8q", {}, promotionFEN, {"a7a8q"}},
         {"promotion to a knight", "position fen " + promotionFEN + " moves a7a8n", {}, promotionFEN, {"a7a8n"}},
-        {"en passant", "position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6", {}, startFEN,
+        {"en passant",
+         "position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6",
+         {},
+         startFEN,
          {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6"}},
         {"fen the reader rejects", "position fen 8/8/8/8/8/8/8/8 x - - 0 1", {}, "8/8/8/8/8/8/8/8 x - - 0 1", {}},
-        {"rejected fen then a move", "position fen 8/8/8/8/8/8/8/8 x - - 0 1 moves e2e4", {notFound + " e2e4"},
-         "8/8/8/8/8/8/8/8 x - - 0 1", {}},
+        {"rejected fen then a move",
+         "position fen 8/8/8/8/8/8/8/8 x - - 0 1 moves e2e4",
+         {notFound + " e2e4"},
+         "8/8/8/8/8/8/8/8 x - - 0 1",
+         {}},
         {"bad halfmove clock", "position fen " + badClockFEN, {}, badClockFEN, {}},
-        {"no kings", "position fen 8/8/8/8/8/8/8/QQQQQQQQ w - - 0 1 moves a1a2", {},
-         "8/8/8/8/8/8/8/QQQQQQQQ w - - 0 1", {"a1a2"}},
+        {"no kings",
+         "position fen 8/8/8/8/8/8/8/QQQQQQQQ w - - 0 1 moves a1a2",
+         {},
+         "8/8/8/8/8/8/8/QQQQQQQQ w - - 0 1",
+         {"a1a2"}},
         {"a board full of queens", "position fen " + queensFEN + " moves e2e4", {notFound + " e2e4"}, queensFEN, {}},
     };
     for (const auto& c : cases) {
@@ -166,8 +198,8 @@ TEST_F(UciPosition, GamesOfAnyLength) {
         int plies;
         int64_t stackIndex;
     };
-    const Case cases[] = {{1, 1},     {199, 199}, {200, 0},  {201, 1},   {399, 199},
-                          {400, 0},   {401, 1},   {600, 0},  {1000, 0},  {4001, 1}};
+    const Case cases[] = {{1, 1},   {199, 199}, {200, 0}, {201, 1},  {399, 199},
+                          {400, 0}, {401, 1},   {600, 0}, {1000, 0}, {4001, 1}};
     for (const auto& c : cases) {
         const std::vector<std::string> game = KnightShuffle(c.plies);
         EXPECT_EQ(runPosition("position startpos moves " + Join(game)), std::vector<std::string>{}) << c.plies;

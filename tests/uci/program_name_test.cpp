@@ -61,9 +61,8 @@ TEST(ProgramName, DialectFromTheNameAlone) {
 class ProgramNameProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::path(::testing::TempDir()) /
-                 ("kestrum-name-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::path(::testing::TempDir()) / ("kestrum-name-" + std::to_string(::getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -89,11 +88,11 @@ TEST_F(ProgramNameProcess, KestrumUciSpeaksTheStandardDialect) {
     const std::string input = "uci\nfoo\nisready\n";
     // What the flag gives: the reference for the name.
     const Lines standard = answer(KESTRUM_BINARY, "--standard-uci", input);
-    for (const char* line : {"option name Ponder type check default false",
-                             "option name MultiPV type spin default 1 min 1 max 256",
-                             "option name Threads type spin default 1 min 1 max 256",
-                             "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
-                             "info string Unknown command: foo", "readyok"}) {
+    for (const char* line :
+         {"option name Ponder type check default false", "option name MultiPV type spin default 1 min 1 max 256",
+          "option name Threads type spin default 1 min 1 max 256",
+          "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
+          "info string Unknown command: foo", "readyok"}) {
         EXPECT_NE(std::find(standard.begin(), standard.end(), line), standard.end()) << line;
     }
     const Lines byDefault = {"id name Kestrum", "id author Orvantel", "uciok", "Unknown command: foo", "readyok"};
@@ -106,10 +105,8 @@ TEST_F(ProgramNameProcess, KestrumUciSpeaksTheStandardDialect) {
         const Lines& expected;
     };
     const Case cases[] = {
-        {"kestrum-uci", false, nullptr, standard},
-        {"kestrum-uci", true, nullptr, standard},
-        {"kestrum-uci", false, "--standard-uci", standard},
-        {"kestrum", false, nullptr, byDefault},
+        {"kestrum-uci", false, nullptr, standard},          {"kestrum-uci", true, nullptr, standard},
+        {"kestrum-uci", false, "--standard-uci", standard}, {"kestrum", false, nullptr, byDefault},
         {"kestrum-uci.sh", false, nullptr, byDefault},
     };
     for (const Case& c : cases) {

@@ -68,7 +68,7 @@ struct Game {
 // What one search printed, up to and including its bestmove.
 struct SearchOutput {
     std::vector<Info> infos;
-    Lines notes;        // "info string" lines
+    Lines notes;  // "info string" lines
     std::string best;
     std::string ponder;  // empty when the line had none
 };
@@ -186,7 +186,9 @@ struct ExchangeCase {
 // the expected ones.
 TEST_F(UciStandard, CommandTable) {
     const std::string notFound = board::MoveNotFoundError;
-    const Lines identification = {"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
+    const Lines identification = {"id name Kestrum " KESTRUM_VERSION,
+                                  "id author Orvantel",
+                                  "option name Ponder type check default false",
                                   "option name MultiPV type spin default 1 min 1 max 256",
                                   "option name Threads type spin default 1 min 1 max 256",
                                   "option name Hash type spin default 16 min 1 max 1024",
@@ -196,7 +198,8 @@ TEST_F(UciStandard, CommandTable) {
                                   "option name UCI_Elo type spin default 2300 min 800 max 2300",
                                   "option name UCI_Chess960 type check default false",
                                   "option name UCI_ShowWDL type check default false",
-                                  "option name EvalFile type string default <built-in>", "uciok"};
+                                  "option name EvalFile type string default <built-in>",
+                                  "uciok"};
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
         {"uci with CRLF", "uci\r", identification},
@@ -209,78 +212,108 @@ TEST_F(UciStandard, CommandTable) {
         {"ponderhit with no search", "ponderhit", {}},
         {"MultiPV", "setoption name MultiPV value 3", {}},
         {"MultiPV in other case", "setoption name multipv value 2", {}},
-        {"MultiPV below the range is clamped", "setoption name MultiPV value 0",
+        {"MultiPV below the range is clamped",
+         "setoption name MultiPV value 0",
          {"info string MultiPV 0 is out of range 1..256: set to 1"}},
-        {"MultiPV above the range is clamped", "setoption name MultiPV value 100000",
+        {"MultiPV above the range is clamped",
+         "setoption name MultiPV value 100000",
          {"info string MultiPV 100000 is out of range 1..256: set to 256"}},
-        {"MultiPV not a number", "setoption name MultiPV value many",
+        {"MultiPV not a number",
+         "setoption name MultiPV value many",
          {"info string MultiPV takes a number from 1 to 256, not 'many'"}},
-        {"MultiPV without a value", "setoption name MultiPV",
+        {"MultiPV without a value",
+         "setoption name MultiPV",
          {"info string MultiPV takes a number from 1 to 256, not ''"}},
         {"Ponder on", "setoption name Ponder value true", {}},
         {"Ponder off", "setoption name Ponder value false", {}},
-        {"Ponder with a bad value", "setoption name Ponder value perhaps",
+        {"Ponder with a bad value",
+         "setoption name Ponder value perhaps",
          {"info string Ponder takes true or false, not 'perhaps'"}},
         {"UCI_LimitStrength on", "setoption name UCI_LimitStrength value true", {}},
         {"UCI_LimitStrength off, in other case", "setoption name uci_limitstrength value FALSE", {}},
-        {"UCI_LimitStrength with a bad value", "setoption name UCI_LimitStrength value 1",
+        {"UCI_LimitStrength with a bad value",
+         "setoption name UCI_LimitStrength value 1",
          {"info string UCI_LimitStrength takes true or false, not '1'"}},
         {"UCI_Elo", "setoption name UCI_Elo value 1200", {}},
-        {"UCI_Elo below the range is clamped", "setoption name UCI_Elo value 100",
+        {"UCI_Elo below the range is clamped",
+         "setoption name UCI_Elo value 100",
          {"info string UCI_Elo 100 is out of range 800..2300: set to 800"}},
-        {"UCI_Elo above the range is clamped", "setoption name UCI_Elo value 3000",
+        {"UCI_Elo above the range is clamped",
+         "setoption name UCI_Elo value 3000",
          {"info string UCI_Elo 3000 is out of range 800..2300: set to 2300"}},
-        {"UCI_Elo not a number", "setoption name UCI_Elo value strong",
+        {"UCI_Elo not a number",
+         "setoption name UCI_Elo value strong",
          {"info string UCI_Elo takes a number from 800 to 2300, not 'strong'"}},
         {"Hash", "setoption name Hash value 64", {}},
-        {"Hash above the range is clamped", "setoption name Hash value 4096",
+        {"Hash above the range is clamped",
+         "setoption name Hash value 4096",
          {"info string Hash 4096 is out of range 1..1024: set to 1024"}},
-        {"Hash not a number", "setoption name Hash value big",
+        {"Hash not a number",
+         "setoption name Hash value big",
          {"info string Hash takes a number from 1 to 1024, not 'big'"}},
         {"a button", "setoption name Clear Hash", {}},
         {"Threads", "setoption name Threads value 2", {}},
-        {"Threads above the range is clamped", "setoption name Threads value 1000",
+        {"Threads above the range is clamped",
+         "setoption name Threads value 1000",
          {"info string Threads 1000 is out of range 1..256: set to 256"}},
-        {"Threads not a number", "setoption name Threads value all",
+        {"Threads not a number",
+         "setoption name Threads value all",
          {"info string Threads takes a number from 1 to 256, not 'all'"}},
-        {"an option of another engine", "setoption name Skill Level value 3", {"info string No such option: Skill Level"}},
+        {"an option of another engine",
+         "setoption name Skill Level value 3",
+         {"info string No such option: Skill Level"}},
         {"setoption without a name", "setoption", {"info string setoption without a name"}},
         {"position accepted silently", "position startpos moves e2e4 e7e5", {}},
         {"a FEN without its counters", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - moves e2e4 e8d7", {}},
         {"a FEN without its fullmove number", "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 3 moves e2e4", {}},
         {"position alone", "position", {"info string position needs startpos or fen; the position is unchanged"}},
-        {"position with a short FEN", "position fen 8/8/8/8/8/8/8/8 w -",
+        {"position with a short FEN",
+         "position fen 8/8/8/8/8/8/8/8 w -",
          {"info string position fen: a FEN needs at least 4 fields (placement, side to move, castling, en passant), "
           "not 3; the position is unchanged"}},
-        {"position with a FEN of no kings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+        {"position with a FEN of no kings",
+         "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
          {"info string position fen: the piece placement has 0 white kings, not 1; the position is unchanged"}},
-        {"position with a rank too long", "position fen 4k4/8/8/8/8/8/8/4K3 w - - 0 1",
+        {"position with a rank too long",
+         "position fen 4k4/8/8/8/8/8/8/4K3 w - - 0 1",
          {"info string position fen: rank 8 of the piece placement has 9 squares, not 8; the position is unchanged"}},
-        {"position with seven ranks", "position fen 4k3/8/8/8/8/8/4K3 w - - 0 1",
+        {"position with seven ranks",
+         "position fen 4k3/8/8/8/8/8/4K3 w - - 0 1",
          {"info string position fen: the piece placement has 7 ranks, not 8; the position is unchanged"}},
-        {"position with a pawn on the last rank", "position fen 3Pk3/8/8/8/8/8/8/4K3 w - - 0 1",
+        {"position with a pawn on the last rank",
+         "position fen 3Pk3/8/8/8/8/8/8/4K3 w - - 0 1",
          {"info string position fen: the piece placement has a pawn on rank 8; the position is unchanged"}},
-        {"position with no side to move", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+        {"position with no side to move",
+         "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1",
          {"info string position fen: the side to move is 'x', not w or b; the position is unchanged"}},
-        {"position with bad castling", "position fen 4k3/8/8/8/8/8/8/4K3 w KA - 0 1",
+        {"position with bad castling",
+         "position fen 4k3/8/8/8/8/8/8/4K3 w KA - 0 1",
          {"info string position fen: the castling field is 'KA', not - or letters of KQkq; the position is unchanged"}},
-        {"position with a bad en passant square", "position fen 4k3/8/8/8/8/8/8/4K3 w - e4 0 1",
+        {"position with a bad en passant square",
+         "position fen 4k3/8/8/8/8/8/8/4K3 w - e4 0 1",
          {"info string position fen: the en passant field is 'e4', not - or a square on rank 3 or 6; the position is "
           "unchanged"}},
-        {"position with a bad halfmove clock", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 256 1",
+        {"position with a bad halfmove clock",
+         "position fen 4k3/8/8/8/8/8/8/4K3 w - - 256 1",
          {"info string position fen: the halfmove clock is '256', not a number from 0 to 255; the position is "
           "unchanged"}},
-        {"position with a bad fullmove number", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 x",
+        {"position with a bad fullmove number",
+         "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 x",
          {"info string position fen: the fullmove number is 'x', not a number; the position is unchanged"}},
-        {"position with the side not to move in check", "position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
+        {"position with the side not to move in check",
+         "position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",
          {"info string position fen: the side not to move is in check; the position is unchanged"}},
-        {"position with an unknown word", "position somewhere",
+        {"position with an unknown word",
+         "position somewhere",
          {"info string position needs startpos or fen, not 'somewhere'; the position is unchanged"}},
-        {"position with an unknown move", "position startpos moves e2e4 e2e5",
+        {"position with an unknown move",
+         "position startpos moves e2e4 e2e5",
          {"info string position: move 2 'e2e5' is not legal there; the position is unchanged"}},
-        {"position with a pinned piece moved", "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3",
+        {"position with a pinned piece moved",
+         "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3",
          {"info string position: move 1 'e2d3' is not legal there; the position is unchanged"}},
-        {"position with a move that runs on", "position startpos moves e2e4junk",
+        {"position with a move that runs on",
+         "position startpos moves e2e4junk",
          {"info string position: move 1 'e2e4junk' is not legal there; the position is unchanged"}},
         {"unknown command", "hello world", {"info string Unknown command: hello world"}},
         {"commands are case-sensitive", "UCI", {"info string Unknown command: UCI"}},
@@ -300,8 +333,8 @@ struct GoCase {
     const char* name;
     Game setup;
     std::string go;
-    int maxDepth = 0;        // > 0: no info line deeper, and the last one this deep
-    int64_t maxNodes = 0;    // > 0: no info line reports more nodes
+    int maxDepth = 0;                    // > 0: no info line deeper, and the last one this deep
+    int64_t maxNodes = 0;                // > 0: no info line reports more nodes
     std::set<std::string> allowed = {};  // non-empty: the bestmove is one of these
 };
 
@@ -703,17 +736,17 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
     ASSERT_GE(lines.size(), 15u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 15),
-              (Lines{"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
-                     "option name MultiPV type spin default 1 min 1 max 256",
-                     "option name Threads type spin default 1 min 1 max 256",
-                     "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
-                     "option name Move Overhead type spin default 50 min 0 max 5000",
-                     "option name UCI_LimitStrength type check default false",
-                     "option name UCI_Elo type spin default 2300 min 800 max 2300",
-                     "option name UCI_Chess960 type check default false",
-                     "option name UCI_ShowWDL type check default false",
-                     "option name EvalFile type string default <built-in>", "uciok", "readyok"}));
+    EXPECT_EQ(
+        Lines(lines.begin(), lines.begin() + 15),
+        (Lines{"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
+               "option name MultiPV type spin default 1 min 1 max 256",
+               "option name Threads type spin default 1 min 1 max 256",
+               "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
+               "option name Move Overhead type spin default 50 min 0 max 5000",
+               "option name UCI_LimitStrength type check default false",
+               "option name UCI_Elo type spin default 2300 min 800 max 2300",
+               "option name UCI_Chess960 type check default false", "option name UCI_ShowWDL type check default false",
+               "option name EvalFile type string default <built-in>", "uciok", "readyok"}));
     for (size_t i = 15; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
 }
 
@@ -729,8 +762,8 @@ TEST_F(UciStandard, LimitedStrengthSearches) {
         const char* name;
         Game setup;
         std::string go;
-        std::string end = "";   // "stop" or "ponderhit" for searches that wait for one
-        int maxDepth = 0;       // > 0: no info line deeper
+        std::string end = "";  // "stop" or "ponderhit" for searches that wait for one
+        int maxDepth = 0;      // > 0: no info line deeper
     };
     const Case cases[] = {
         {"clock", start, "go wtime 10000 btime 10000 winc 100 binc 100"},

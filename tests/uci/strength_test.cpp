@@ -156,8 +156,10 @@ TEST(Strength, ChoiceTable) {
     boundBelow[1].upperBound = true;
     const Case cases[] = {
         {"a mate in line 1 is always played", mateFirst, {true, false, false, false}, {true, false, false, false}},
-        {"lines past the margin are never chosen", linesScored({100, 100 - margin, 99 - margin, -900}),
-         {true, true, false, false}, {true, true, false, false}},
+        {"lines past the margin are never chosen",
+         linesScored({100, 100 - margin, 99 - margin, -900}),
+         {true, true, false, false},
+         {true, true, false, false}},
         {"equal lines are all chosen", linesScored({0, 0, 0, 0}), {true, true, true, true}, {true, true, true, true}},
         {"a line that is mated is never chosen", matedBelow, {true, true, false}, {true, true, false}},
         {"a score known only from above is never chosen", boundBelow, {true, false, true}, {true, false, true}},

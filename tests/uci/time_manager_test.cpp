@@ -105,8 +105,7 @@ TEST(TimeManager, Iterations) {
         {"an unknown length", 10, 0, true},
         {"a length of 64 bits", 10, std::numeric_limits<int64_t>::max(), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(uci::startAnotherIteration(plan, c.elapsed, c.predicted), c.start) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(uci::startAnotherIteration(plan, c.elapsed, c.predicted), c.start) << c.name;
     // With a hard maximum close to the plan, a depth must fit it twice over.
     const TimePlan tight{1000, 1200};
     EXPECT_TRUE(uci::startAnotherIteration(tight, 100, 550));
@@ -252,8 +251,15 @@ TEST(TimeManager, TrendScalesThePlan) {
         // Stability alone (no share known): 1350 less 120 a depth the move stood, down to 750.
         {"a first depth", {{false, 20, -1}}, 1350},
         {"the same move twice", {{false, 20, -1}, {true, 20, -1}}, 1230},
-        {"settled for six depths", {{false, 20, -1}, {true, 20, -1}, {true, 20, -1}, {true, 20, -1}, {true, 20, -1},
-                                    {true, 20, -1}, {true, 20, -1}}, 750},
+        {"settled for six depths",
+         {{false, 20, -1},
+          {true, 20, -1},
+          {true, 20, -1},
+          {true, 20, -1},
+          {true, 20, -1},
+          {true, 20, -1},
+          {true, 20, -1}},
+         750},
         {"a new best move after settling", {{false, 20, -1}, {true, 20, -1}, {true, 20, -1}, {false, 20, -1}}, 1350},
         // A fall of 25 cp below the mean of the two depths before: 1000 + 6 per cp.
         {"a falling score", {{false, 40, -1}, {true, 40, -1}, {true, 15, -1}}, 1110 * 1150 / 1000},

@@ -45,7 +45,7 @@ struct Options {
     uint64_t seed = 1;
     std::string openings;
     double bookShare = 0.5;  // of the games, when there is a book
-    int randomPlies = -1;  // -1: 8 from the start position, 4 after a book line
+    int randomPlies = -1;    // -1: 8 from the start position, 4 after a book line
     int hashMB = 16;
     int skipPlies = 16;
     int maxScore = 3000;
@@ -98,8 +98,8 @@ bool insufficientMaterial(const board::Board& b) {
 bool openGame(const Options& o, const std::vector<std::string>& book, uint64_t& rng, board::Board& b) {
     const bool fromBook = !book.empty() && static_cast<double>(mix(rng) % 1000000) < o.bookShare * 1e6;
     b = board::Board{};
-    const std::string fen = fromBook ? book[mix(rng) % book.size()]
-                                     : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const std::string fen =
+        fromBook ? book[mix(rng) % book.size()] : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     if (!b.ParseFEN(fen).empty()) return false;
     const int base = o.randomPlies >= 0 ? o.randomPlies : fromBook ? 4 : 8;
     // One ply more half the time, so that either side may move first from the book.
@@ -117,7 +117,8 @@ bool openGame(const Options& o, const std::vector<std::string>& book, uint64_t& 
 
 // Plays game number g to its end; its kept positions go into samples. False when
 // stopped before the end.
-bool playGame(const Options& o, const std::vector<std::string>& book, uint32_t g, std::vector<netdata::Sample>& samples) {
+bool playGame(const Options& o, const std::vector<std::string>& book, uint32_t g,
+              std::vector<netdata::Sample>& samples) {
     uint64_t rng = o.seed ^ (0xA24BAED4963EE407ULL * (uint64_t{g} + 1));
     mix(rng);
     static board::Board b;
@@ -264,7 +265,8 @@ int runWorker(const Options& o) {
         if (old.seed != header.seed || old.nodes != header.nodes || old.shard != header.shard ||
             old.shards != header.shards || old.settings != header.settings) {
             std::fprintf(stderr,
-                         "kestrum_datagen: %s was written with seed %" PRIu64 ", %u nodes, shard %u of %u, settings "
+                         "kestrum_datagen: %s was written with seed %" PRIu64
+                         ", %u nodes, shard %u of %u, settings "
                          "%08x (these are %08x): resume it with the same options, or write elsewhere\n",
                          path.c_str(), old.seed, old.nodes, old.shard, old.shards, old.settings, header.settings);
             return 2;
@@ -322,7 +324,8 @@ int main(int argc, char** argv) {
         const bool isNumber = end != value.c_str() && *end == '\0';
         const auto need = [&](long long lo, long long hi) {
             if (!isNumber || number < lo || number > hi) {
-                std::fprintf(stderr, "kestrum_datagen: %s needs a whole number from %lld to %lld\n", arg.c_str(), lo, hi);
+                std::fprintf(stderr, "kestrum_datagen: %s needs a whole number from %lld to %lld\n", arg.c_str(), lo,
+                             hi);
                 std::exit(2);
             }
             return number;
@@ -377,7 +380,8 @@ int main(int argc, char** argv) {
             const std::string bad = netdata::decodeHeader(head, h);
             if (!bad.empty() || h.seed != o.seed || h.nodes != static_cast<uint32_t>(o.nodes) ||
                 h.shards != static_cast<uint32_t>(o.processes) || h.settings != settingsChecksum(o, book) ||
-                entry.path().filename().string() != std::filesystem::path(shardPath(o, static_cast<int>(h.shard))).filename().string()) {
+                entry.path().filename().string() !=
+                    std::filesystem::path(shardPath(o, static_cast<int>(h.shard))).filename().string()) {
                 std::fprintf(stderr,
                              "kestrum_datagen: %s is not a shard of this run (%s): resume it with the same options, "
                              "or write elsewhere\n",

@@ -91,12 +91,14 @@ inline std::string parse(const std::vector<uint8_t>& file, std::string& header, 
         }
         return {};
     };
-    if (value("architecture") != architecture) return "architecture '" + value("architecture") + "' is not " + architecture;
+    if (value("architecture") != architecture)
+        return "architecture '" + value("architecture") + "' is not " + architecture;
     const size_t at = 12 + n;
     if (file.size() - at != payloadBytes)
         return "a payload of " + std::to_string(file.size() - at) + " bytes, not " + std::to_string(payloadBytes);
     const std::string sum = hex64(fnv1a64(file.data() + at, payloadBytes));
-    if (value("payload-checksum") != sum) return "payload checksum " + sum + ", the header says " + value("payload-checksum");
+    if (value("payload-checksum") != sum)
+        return "payload checksum " + sum + ", the header says " + value("payload-checksum");
     const uint8_t* p = file.data() + at;
     const auto get16 = [&] {
         const int16_t v = static_cast<int16_t>(p[0] | p[1] << 8);

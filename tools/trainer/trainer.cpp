@@ -124,7 +124,8 @@ Data load(const Options& o) {
             uint8_t bytes[netdata::recordBytes];
             netdata::encode(s, bytes);
             d.checksum = netfile::fnv1a64(bytes, sizeof bytes, d.checksum);
-            const bool heldOut = mix(s.game ^ (uint64_t{header.seed} << 32)) % 100 < static_cast<uint64_t>(o.holdOutPercent);
+            const bool heldOut =
+                mix(s.game ^ (uint64_t{header.seed} << 32)) % 100 < static_cast<uint64_t>(o.holdOutPercent);
             (heldOut ? d.held : d.train).push_back(toPosition(s));
             ++d.positions;
             if (o.limit > 0 && d.positions >= o.limit) break;
@@ -154,8 +155,8 @@ struct CacheAligned {
     CacheAligned() = default;
     template <typename U>
     CacheAligned(const CacheAligned<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{64})); }
-    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t{64}); }
+    T* allocate(size_t n) { return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64})); }
+    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{64}); }
     bool operator==(const CacheAligned&) const { return true; }
 };
 using Floats = std::vector<float, CacheAligned<float>>;
@@ -215,9 +216,7 @@ struct Trainer {
         losses.resize(static_cast<size_t>(o.batch));
     }
 
-    double target(const Position& p) const {
-        return o.lambda * sigmoid(p.score / k) + (1 - o.lambda) * p.result;
-    }
+    double target(const Position& p) const { return o.lambda * sigmoid(p.score / k) + (1 - o.lambda) * p.result; }
 
     // The loss of one position given its output y; its derivative by y into dLoss.
     double lossOf(const Position& p, float y, float* dLoss) const {
@@ -440,7 +439,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     const Data d = load(o);
     std::printf("positions: %lld read, %zu to fit, %zu held out (whole games), data %s (%.1f s)\n", d.positions,
                 d.train.size(), d.held.size(), netfile::hex64(d.checksum).c_str(), seconds());
@@ -513,8 +514,8 @@ int main(int argc, char** argv) {
     char kLine[32], lambdaLine[32], lossLine[160];
     std::snprintf(kLine, sizeof kLine, "k: %.1f", k);
     std::snprintf(lambdaLine, sizeof lambdaLine, "lambda: %.2f", o.lambda);
-    std::snprintf(lossLine, sizeof lossLine, "loss: training %.6f held-out %.6f (%zu positions of whole games)", trainLoss,
-                  heldAfter, d.held.size());
+    std::snprintf(lossLine, sizeof lossLine, "loss: training %.6f held-out %.6f (%zu positions of whole games)",
+                  trainLoss, heldAfter, d.held.size());
     const std::vector<std::string> lines = {
         std::string("architecture: ") + netfile::architecture,
         "command: " + command,

@@ -37,7 +37,7 @@ struct Entry {
 
 // A position as the fit sees it: its coefficients, and the blend's factors.
 struct Position {
-    uint32_t first, count;  // its entries in the shared list
+    uint32_t first, count;     // its entries in the shared list
     float mgFactor, egFactor;  // d score / d middlegame weight, per unit of coefficient
     float result;
     uint8_t material;  // pawns 1, minors 3, rooks 5, queens 9, both sides
@@ -106,7 +106,8 @@ bool readPosition(const std::string& line, bool heldOut, Data& d) {
     for (board::Color c : {board::White, board::Black})
         material += board::PopCount(b.Bitboards[c][board::Pawn]) +
                     3 * board::PopCount(b.Bitboards[c][board::Knight] | b.Bitboards[c][board::Bishop]) +
-                    5 * board::PopCount(b.Bitboards[c][board::Rook]) + 9 * board::PopCount(b.Bitboards[c][board::Queen]);
+                    5 * board::PopCount(b.Bitboards[c][board::Rook]) +
+                    9 * board::PopCount(b.Bitboards[c][board::Queen]);
     p.material = static_cast<uint8_t>(material < 255 ? material : 255);
     p.whiteToMove = b.WhiteToMove == board::White;
     (heldOut ? d.held : d.positions).push_back(p);
@@ -272,7 +273,8 @@ std::string provenance(const std::vector<std::string>& args, const std::vector<s
     text += "\n";
     for (const std::string& file : files) {
         const FileSum sum = checksum(file);
-        text += "// Data: " + file + ": " + std::to_string(sum.size) + " bytes, cksum " + std::to_string(sum.crc) + "\n";
+        text +=
+            "// Data: " + file + ": " + std::to_string(sum.size) + " bytes, cksum " + std::to_string(sum.crc) + "\n";
     }
     text += "// Start weights: src/evaluation/game/weightValues.h of commit " KESTRUM_TUNER_START_COMMIT "\n";
     return text;
@@ -428,9 +430,10 @@ int main(int argc, char** argv) {
         else if (arg == "--min-positions") minPositions = number(arg, value(), 0, 1L << 40);
         else if (arg == "--fix") fixedTerms.push_back(value());
         else {
-            std::fprintf(stderr,
-                         "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
-                         "[--rate R] [--lambda L] [--min-positions N] [--fix TERM] [--limit N] [--out FILE] [--wdl-out FILE]\n");
+            std::fprintf(
+                stderr,
+                "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
+                "[--rate R] [--lambda L] [--min-positions N] [--fix TERM] [--limit N] [--out FILE] [--wdl-out FILE]\n");
             return 2;
         }
     }
@@ -444,9 +447,10 @@ int main(int argc, char** argv) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     const Data d = load(files, limit, threads);
-    std::printf("positions: %ld read, %zu quiet kept, %ld not quiet, %ld scored by endgame rules, %ld unreadable "
-                "(%.1f s)\n",
-                d.read, d.positions.size(), d.noisy, d.special, d.bad, seconds());
+    std::printf(
+        "positions: %ld read, %zu quiet kept, %ld not quiet, %ld scored by endgame rules, %ld unreadable "
+        "(%.1f s)\n",
+        d.read, d.positions.size(), d.noisy, d.special, d.bad, seconds());
     if (d.positions.empty()) return 1;
 
     Params w(2 * termCount);
@@ -502,13 +506,15 @@ int main(int argc, char** argv) {
     // The weights are written rounded: the loss after is of the rounded weights.
     for (double& x : w) x = std::round(x);
     const double after = loss(d, w, k, threads, nullptr), heldAfter = loss(d, w, k, threads, nullptr, true);
-    std::printf("loss before %.6f, after %.6f; held-out positions %.6f, after %.6f (K %.4f, %zu positions fitted, "
-                "%zu held out, %.1f s)\n",
-                before, after, heldBefore, heldAfter, k, d.positions.size(), d.held.size(), seconds());
+    std::printf(
+        "loss before %.6f, after %.6f; held-out positions %.6f, after %.6f (K %.4f, %zu positions fitted, "
+        "%zu held out, %.1f s)\n",
+        before, after, heldBefore, heldAfter, k, d.positions.size(), d.held.size(), seconds());
     const std::string origin = provenance(std::vector<std::string>(argv, argv + argc), files);
     if (!outPath.empty()) {
         char note[200];
-        std::snprintf(note, sizeof note, "Fitted on %zu quiet positions of self-play: loss %.6f before, %.6f after, K %.4f.",
+        std::snprintf(note, sizeof note,
+                      "Fitted on %zu quiet positions of self-play: loss %.6f before, %.6f after, K %.4f.",
                       d.positions.size(), before, after, k);
         if (!writeWeights(outPath, w, note, origin)) {
             std::fprintf(stderr, "cannot write %s\n", outPath.c_str());
@@ -519,12 +525,14 @@ int main(int argc, char** argv) {
     if (!wdlPath.empty()) {
         const WdlModel m = fitWdl(d, w);
         const double fitted = wdlLoss(d, d.positions, w, m, nullptr), held = wdlLoss(d, d.held, w, m, nullptr);
-        std::printf("win/draw/loss model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f "
-                    "held out, against %.4f from the result frequencies alone (%.1f s)\n",
-                    m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, baseRateLoss(d.held), seconds());
+        std::printf(
+            "win/draw/loss model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f "
+            "held out, against %.4f from the result frequencies alone (%.1f s)\n",
+            m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, baseRateLoss(d.held), seconds());
         char note[200];
-        std::snprintf(note, sizeof note, "Log-loss %.4f on held-out positions, against %.4f from the result frequencies alone.",
-                      held, baseRateLoss(d.held));
+        std::snprintf(note, sizeof note,
+                      "Log-loss %.4f on held-out positions, against %.4f from the result frequencies alone.", held,
+                      baseRateLoss(d.held));
         if (!writeWdl(wdlPath, m, note, origin)) {
             std::fprintf(stderr, "cannot write %s\n", wdlPath.c_str());
             return 1;

@@ -22,9 +22,7 @@ constexpr int distance(int a, int b) {
     return df > dr ? df : dr;
 }
 constexpr Bitboard fileMask(int f) { return board::FileA << f; }
-constexpr Bitboard adjacentFiles(int f) {
-    return (f > 0 ? fileMask(f - 1) : 0) | (f < 7 ? fileMask(f + 1) : 0);
-}
+constexpr Bitboard adjacentFiles(int f) { return (f > 0 ? fileMask(f - 1) : 0) | (f < 7 ? fileMask(f + 1) : 0); }
 // The ranks strictly ahead of rank r for colour c.
 constexpr Bitboard ranksAhead(Color c, int r) {
     if (c == board::White) return r >= 7 ? 0 : ~Bitboard{0} << (8 * (r + 1));

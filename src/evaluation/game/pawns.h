@@ -36,7 +36,6 @@ void pawnStructure(State<T>& s, Color c, Bitboard& passed) {
     }
 }
 
-
 // The pawn structure, and each king's shelter and storm.
 template <class T>
 void evaluatePawns(State<T>& s) {

@@ -78,8 +78,8 @@ void evaluateThreats(State<T>& s, Color c) {
     const Bitboard* enemy = s.pieces(them);
     const Bitboard* attacks = s.attacks[c];
     const Bitboard defended = s.attacks[them][0];
-    const Bitboard minorTargets = (s.b.GetAll(them) & ~enemy[board::King] & ~s.pawnAttacks[them]) |
-                                  enemy[board::Rook] | enemy[board::Queen];
+    const Bitboard minorTargets =
+        (s.b.GetAll(them) & ~enemy[board::King] & ~s.pawnAttacks[them]) | enemy[board::Rook] | enemy[board::Queen];
     const Bitboard rookTargets = (s.b.GetAll(them) & ~enemy[board::King] & ~defended) | enemy[board::Queen];
     const Bitboard byMinor = attacks[board::Knight] | attacks[board::Bishop];
     for (board::Piece p = board::Pawn; p <= board::Queen; ++p) {
@@ -87,7 +87,8 @@ void evaluateThreats(State<T>& s, Color c) {
         s.add(c, ThreatByMinor + p, board::PopCount(enemy[p] & minorTargets & byMinor));
         s.add(c, ThreatByRook + p, board::PopCount(enemy[p] & rookTargets & attacks[board::Rook]));
     }
-    s.add(c, Hanging, board::PopCount((s.b.GetAll(them) & ~enemy[board::King] & ~enemy[board::Pawn]) & attacks[0] & ~defended));
+    s.add(c, Hanging,
+          board::PopCount((s.b.GetAll(them) & ~enemy[board::King] & ~enemy[board::Pawn]) & attacks[0] & ~defended));
 }
 
 }  // namespace evaluation::game

@@ -23,11 +23,11 @@ struct NoTrace {
 struct Trace {
     static constexpr bool enabled = true;
     int16_t coef[termCount] = {};
-    int phase = 0;       // 0 (bare kings and pawns) to 256 (all pieces): the middlegame share
-    int scale = 64;      // the endgame sum's scale, out of 64
-    int fade = 200;      // the halfmove clock's fade, out of 200
+    int phase = 0;         // 0 (bare kings and pawns) to 256 (all pieces): the middlegame share
+    int scale = 64;        // the endgame sum's scale, out of 64
+    int fade = 200;        // the halfmove clock's fade, out of 200
     bool special = false;  // scored by an endgame rule, not by the weights
-    int score = 0;       // the evaluation from White's side
+    int score = 0;         // the evaluation from White's side
 };
 
 struct PawnTable;
@@ -52,7 +52,8 @@ struct State {
 
     void add(Color c, int index, int count = 1) {
         score[c] += weights[index] * count;
-        if constexpr (T::enabled) trace.coef[index] = static_cast<int16_t>(trace.coef[index] + (c == board::White ? count : -count));
+        if constexpr (T::enabled)
+            trace.coef[index] = static_cast<int16_t>(trace.coef[index] + (c == board::White ? count : -count));
     }
 };
 

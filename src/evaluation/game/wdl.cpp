@@ -12,7 +12,8 @@ Wdl wdlFromScore(int scoreCp, const board::Board& b) {
     for (board::Color c : {board::White, board::Black})
         material += board::PopCount(b.Bitboards[c][board::Pawn]) +
                     3 * board::PopCount(b.Bitboards[c][board::Knight] | b.Bitboards[c][board::Bishop]) +
-                    5 * board::PopCount(b.Bitboards[c][board::Rook]) + 9 * board::PopCount(b.Bitboards[c][board::Queen]);
+                    5 * board::PopCount(b.Bitboards[c][board::Rook]) +
+                    9 * board::PopCount(b.Bitboards[c][board::Queen]);
     // The fit saw at most the starting material.
     const double t = (material < 78 ? material : 78) / 78.0;
     const double a = game::wdlA[0] + game::wdlA[1] * t;

@@ -46,7 +46,8 @@ Change changeOf(const board::Board& b, board::Move m) {
             // King and rook each may stay put, or they may swap (Chess960).
             const uint8_t side = m.Flag() == KingCastle ? CastleShort : CastleLong;
             const Square rookFrom = b.CastleRookFrom(us, side), rookTo = detail::castleRookTo[us][side];
-            if (!((b.Bitboards[us][Rook] >> rookFrom) & 1) || ((b.Bitboards[us][Rook] >> rookTo) & 1 && rookTo != rookFrom)) {
+            if (!((b.Bitboards[us][Rook] >> rookFrom) & 1) ||
+                ((b.Bitboards[us][Rook] >> rookTo) & 1 && rookTo != rookFrom)) {
                 // Castling rights without their rook (a hand-written position): the board knows.
                 c.refresh = true;
                 return c;
@@ -55,8 +56,7 @@ Change changeOf(const board::Board& b, board::Move m) {
             if (rookFrom != rookTo) sub(pieceSquare(us, Rook, rookFrom)), add(pieceSquare(us, Rook, rookTo));
             return c;
         }
-        default:
-            return changeOfMove(m, us);
+        default: return changeOfMove(m, us);
     }
 }
 
@@ -83,13 +83,14 @@ void refresh(const Network& net, const board::Board& b, Accumulator& acc, const 
     }
 }
 
-void apply(const Network& net, const Accumulator& parent, const Change& change, Accumulator& child,
-           const Kernels& k) {
+void apply(const Network& net, const Accumulator& parent, const Change& change, Accumulator& child, const Kernels& k) {
     for (int perspective = 0; perspective < 2; ++perspective) {
         const int16_t* adds[2];
         const int16_t* subs[2];
-        for (int i = 0; i < change.addCount; ++i) adds[i] = net.ftWeights + featureOf(perspective, change.add[i]) * Hidden;
-        for (int i = 0; i < change.subCount; ++i) subs[i] = net.ftWeights + featureOf(perspective, change.sub[i]) * Hidden;
+        for (int i = 0; i < change.addCount; ++i)
+            adds[i] = net.ftWeights + featureOf(perspective, change.add[i]) * Hidden;
+        for (int i = 0; i < change.subCount; ++i)
+            subs[i] = net.ftWeights + featureOf(perspective, change.sub[i]) * Hidden;
         k.update(child.v[perspective], parent.v[perspective], adds, change.addCount, subs, change.subCount);
     }
 }
@@ -123,7 +124,8 @@ const Accumulator& AccumulatorStack::at(int ply, const board::Board& b) {
         Accumulator fresh;
         refresh(*net_, b, fresh);
         audit().checked.fetch_add(1, std::memory_order_relaxed);
-        if (std::memcmp(fresh.v, acc_[ply].v, sizeof fresh.v) != 0) audit().wrong.fetch_add(1, std::memory_order_relaxed);
+        if (std::memcmp(fresh.v, acc_[ply].v, sizeof fresh.v) != 0)
+            audit().wrong.fetch_add(1, std::memory_order_relaxed);
     }
     return acc_[ply];
 }

@@ -27,8 +27,8 @@ void avx2UpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds
     }
 }
 
-void avx2Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
-                const int16_t* const* subs, int subCount) {
+void avx2Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                int subCount) {
     if (addCount == 1 && subCount == 1) return avx2UpdateFixed<1, 1>(out, in, adds, subs);
     if (addCount == 1 && subCount == 2) return avx2UpdateFixed<1, 2>(out, in, adds, subs);
     if (addCount == 2 && subCount == 2) return avx2UpdateFixed<2, 2>(out, in, adds, subs);

@@ -23,8 +23,8 @@ void neonUpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds
     }
 }
 
-void neonUpdate(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
-                const int16_t* const* subs, int subCount) {
+void neonUpdate(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                int subCount) {
     if (addCount == 1 && subCount == 1) return neonUpdateFixed<1, 1>(out, in, adds, subs);
     if (addCount == 1 && subCount == 2) return neonUpdateFixed<1, 2>(out, in, adds, subs);
     if (addCount == 2 && subCount == 2) return neonUpdateFixed<2, 2>(out, in, adds, subs);

@@ -6,8 +6,8 @@ namespace evaluation::network {
 
 namespace {
 
-void scalarUpdate(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
-                  const int16_t* const* subs, int subCount) {
+void scalarUpdate(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                  int subCount) {
     for (int i = 0; i < Hidden; ++i) {
         int v = in[i];
         for (int k = 0; k < addCount; ++k) v += adds[k][i];

@@ -26,8 +26,8 @@ void sse2UpdateFixed(int16_t* out, const int16_t* in, const int16_t* const* adds
     }
 }
 
-void sse2Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount,
-                const int16_t* const* subs, int subCount) {
+void sse2Update(int16_t* out, const int16_t* in, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                int subCount) {
     if (addCount == 1 && subCount == 1) return sse2UpdateFixed<1, 1>(out, in, adds, subs);
     if (addCount == 1 && subCount == 2) return sse2UpdateFixed<1, 2>(out, in, adds, subs);
     if (addCount == 2 && subCount == 2) return sse2UpdateFixed<2, 2>(out, in, adds, subs);

@@ -64,7 +64,8 @@ std::string parse(const uint8_t* data, size_t size, Network& out) {
     const std::string stated = headerValue(header, "payload-checksum");
     const uint8_t* payload = data + payloadAt;
     char computed[17];
-    std::snprintf(computed, sizeof computed, "%016llx", static_cast<unsigned long long>(fnv1a64(payload, payloadBytes)));
+    std::snprintf(computed, sizeof computed, "%016llx",
+                  static_cast<unsigned long long>(fnv1a64(payload, payloadBytes)));
     std::string lowered = stated.rfind("0x", 0) == 0 ? stated.substr(2) : stated;
     for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
     if (stated.empty()) return "its header has no payload-checksum";

@@ -39,7 +39,8 @@ struct CheckSquares {
     bool gives(const board::Board& b, board::Move m) const {
         const board::MoveFlag f = m.Flag();
         // Promotion, CapturePromotion and EnpassantCapture are the flags from Promotion on.
-        if (f == board::KingCastle || f == board::QueenCastle || f >= board::Promotion || ((discoverers >> m.From()) & 1))
+        if (f == board::KingCastle || f == board::QueenCastle || f >= board::Promotion ||
+            ((discoverers >> m.From()) & 1))
             return exactly(b, m);
         return (of[m.Piece()] >> m.To()) & 1;
     }

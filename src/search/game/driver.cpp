@@ -241,10 +241,9 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink, Cur
         info.hashfull = tableHashfull();
         if (count == 0) {
             // No legal move: mated or stalemate, one line without moves.
-            info.score = reportedScore(main.stack[2].inCheck || b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove)
-                                           ? -MateScore
-                                           : 0,
-                                       b.Ply);
+            info.score = reportedScore(
+                main.stack[2].inCheck || b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove) ? -MateScore : 0,
+                b.Ply);
             info.selDepth = depth;
             if (sink != nullptr) sink(info);
             return;
@@ -266,7 +265,8 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink, Cur
     if (legalCount == 0) {
         report(1, 0, nullptr, false);
         result.completedDepth = 1;
-        result.score = reportedScore(b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove) ? -MateScore : 0, b.Ply);
+        result.score =
+            reportedScore(b.IsUnderAttack(b.KingSquare(b.WhiteToMove), b.WhiteToMove) ? -MateScore : 0, b.Ply);
         return result;
     }
 
@@ -323,7 +323,8 @@ SearchResult Run(board::Board& b, const SearchLimits& limits, InfoSink sink, Cur
         shareNodeLimit(0);
     }
     b.Nodes = main.board.Nodes;
-    if (result.bestMove.IsEmpty()) result.bestMove = main.rootMoves[0].score > -Infinite ? main.rootMoves[0].move : bestMove;
+    if (result.bestMove.IsEmpty())
+        result.bestMove = main.rootMoves[0].score > -Infinite ? main.rootMoves[0].move : bestMove;
     return result;
 }
 

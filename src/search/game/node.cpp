@@ -164,7 +164,8 @@ int searchNode(Thread& t, int alpha, int beta, int depth, int ply, bool pvNode, 
             storeTable(key, 0, eval, 0, BoundNone, board::Move{});
         }
         // The table's score is a better guess than the static one where its bound allows.
-        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper)) eval = tableScore;
+        if (tableScore != NoScore && boundHolds(entry.bound, tableScore > eval ? BoundLower : BoundUpper))
+            eval = tableScore;
         const int before = (ss - 2)->staticEval;
         improving = before != NoScore && ss->staticEval > before;
     }

@@ -42,8 +42,8 @@ inline int quietScore(const Thread& t, board::Color c, board::Move m, const Cont
 // captures and underpromotions. scores[] of a handed-out move tells its stage.
 class MovePicker {
 public:
-    MovePicker(const Thread& t, const board::Board& b, board::MoveList& moves, int* scores, uint16_t tableMove,
-               int ply, board::Move counter, const Continuations& cont)
+    MovePicker(const Thread& t, const board::Board& b, board::MoveList& moves, int* scores, uint16_t tableMove, int ply,
+               board::Move counter, const Continuations& cont)
         : t_(t), b_(b), moves_(moves), scores_(scores), tableMove_(tableMove), cont_(cont) {
         refutations_[0] = t.killers[ply][0];
         refutations_[1] = t.killers[ply][1];
@@ -63,7 +63,7 @@ public:
         Refutations,   // the killers and the counter move
         ScoreQuiets,
         Quiets,
-        BadCaptures,   // and underpromotions
+        BadCaptures,  // and underpromotions
         Done,
     };
 
@@ -76,7 +76,8 @@ public:
                     if (tableMove_ == 0) break;
                     for (int i = 0; i < moves_.Index; ++i)
                         if (matchesPacked(moves_.List[i], tableMove_))
-                            return i < quietStart_ ? takeCapture(i, tableMoveScore, k) : takeQuiet(i, tableMoveScore, k);
+                            return i < quietStart_ ? takeCapture(i, tableMoveScore, k)
+                                                   : takeQuiet(i, tableMoveScore, k);
                     break;
                 case Stage::ScoreCaptures:
                     for (int i = captureCursor_; i < quietStart_; ++i) scores_[i] = captureScore(moves_.List[i]);
@@ -94,7 +95,8 @@ public:
                         const board::Move m = refutations_[refutation_];
                         const int score = killerScore + 2 - refutation_;
                         ++refutation_;
-                        if (m.IsEmpty() || (refutation_ == 3 && (m.SameMove(refutations_[0]) || m.SameMove(refutations_[1]))))
+                        if (m.IsEmpty() ||
+                            (refutation_ == 3 && (m.SameMove(refutations_[0]) || m.SameMove(refutations_[1]))))
                             continue;
                         for (int i = quietCursor_; i < moves_.Index; ++i)
                             if (moves_.List[i].SameMove(m)) return takeQuiet(i, score, k);

@@ -63,12 +63,12 @@ inline constexpr int checkExtensionLimit = 2;
 inline constexpr double reductionBase = 0.75;
 inline constexpr double reductionDivisor = 2.25;
 inline constexpr int lmrMinDepth = 3;
-inline constexpr int lmrPvNode = 1;          // less in a principal-variation node
-inline constexpr int lmrCutNode = 1;         // more in an expected cut node
-inline constexpr int lmrNotImproving = 1;    // more when the static score is not improving
-inline constexpr int lmrRefutation = 1;      // less for the killers and the counter move
-inline constexpr int lmrCapture = 1;         // less for a losing capture
-inline constexpr int lmrGivesCheck = 1;      // less for a move that gives check
+inline constexpr int lmrPvNode = 1;        // less in a principal-variation node
+inline constexpr int lmrCutNode = 1;       // more in an expected cut node
+inline constexpr int lmrNotImproving = 1;  // more when the static score is not improving
+inline constexpr int lmrRefutation = 1;    // less for the killers and the counter move
+inline constexpr int lmrCapture = 1;       // less for a losing capture
+inline constexpr int lmrGivesCheck = 1;    // less for a move that gives check
 // A quiet move's history moves its reduction by history / lmrHistoryDivisor plies,
 // at most lmrHistoryMax either way.
 inline constexpr int lmrHistoryDivisor = 8192;

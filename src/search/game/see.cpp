@@ -21,7 +21,8 @@ bool seeAtLeast(const board::Board& b, board::Move move, int threshold) {
     using namespace board;
     // Castling and promotions are never losing exchanges here.
     const MoveFlag flag = move.Flag();
-    if (flag == KingCastle || flag == QueenCastle || flag == Promotion || flag == CapturePromotion) return threshold <= 0;
+    if (flag == KingCastle || flag == QueenCastle || flag == Promotion || flag == CapturePromotion)
+        return threshold <= 0;
     const Square from = move.From(), to = move.To();
     // The generator stores no captured piece for en passant: the victim is a pawn.
     const Piece victim = flag == EnpassantCapture ? Pawn : move.Capture();
@@ -34,10 +35,10 @@ bool seeAtLeast(const board::Board& b, board::Move move, int threshold) {
     if (flag == EnpassantCapture) occupied ^= SquareBit(detail::enPassantVictim(b.WhiteToMove, to));
     Bitboard attackers = attackersOf(b, to, occupied) & occupied;
     Color side = b.WhiteToMove;
-    const Bitboard diagonalSliders = b.Bitboards[White][Bishop] | b.Bitboards[Black][Bishop] |
-                                     b.Bitboards[White][Queen] | b.Bitboards[Black][Queen];
-    const Bitboard straightSliders = b.Bitboards[White][Rook] | b.Bitboards[Black][Rook] | b.Bitboards[White][Queen] |
-                                     b.Bitboards[Black][Queen];
+    const Bitboard diagonalSliders =
+        b.Bitboards[White][Bishop] | b.Bitboards[Black][Bishop] | b.Bitboards[White][Queen] | b.Bitboards[Black][Queen];
+    const Bitboard straightSliders =
+        b.Bitboards[White][Rook] | b.Bitboards[Black][Rook] | b.Bitboards[White][Queen] | b.Bitboards[Black][Queen];
     int result = 1;
     for (;;) {
         side ^= 1;

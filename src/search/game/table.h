@@ -30,9 +30,9 @@ struct TableEntry {
 // and whether it castles (in Chess960 the king's step to g1 and castling can both be f1g1).
 inline uint16_t packMove(board::Move m) {
     const bool castles = m.Flag() == board::KingCastle || m.Flag() == board::QueenCastle;
-    return m.IsEmpty() ? 0
-                       : static_cast<uint16_t>(m.From() | m.To() << 6 | (m.Promotion() & 3) << 12 | castles << 14 |
-                                               1u << 15);
+    return m.IsEmpty()
+               ? 0
+               : static_cast<uint16_t>(m.From() | m.To() << 6 | (m.Promotion() & 3) << 12 | castles << 14 | 1u << 15);
 }
 inline bool matchesPacked(board::Move m, uint16_t packed) { return packed != 0 && packMove(m) == packed; }
 

@@ -53,12 +53,12 @@ struct Thread {
     board::Board board;
     int selDepth = 0;
     int rootDepth = 0;
-    int nullMinPly = 0;  // null moves are verified below this ply
+    int nullMinPly = 0;      // null moves are verified below this ply
     bool unwinding = false;  // the stop was seen: see unwind()
 
-    int16_t history[2][64][64];                  // butterfly: colour, from, to
-    int16_t captureHistory[7][64][7];            // piece, to, captured
-    PieceTo continuation[7][64];                 // [piece][to] of the move before
+    int16_t history[2][64][64];        // butterfly: colour, from, to
+    int16_t captureHistory[7][64][7];  // piece, to, captured
+    PieceTo continuation[7][64];       // [piece][to] of the move before
     board::Move killers[MaxPly + 4][2];
     board::Move counters[7][64];
 

@@ -39,7 +39,7 @@ std::string mirror(const std::string& fen) {
         if (c == '/') ranks.emplace_back();
         else
             ranks.back() += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                                       : static_cast<char>(std::toupper(c));
+                                                                        : static_cast<char>(std::toupper(c));
     }
     std::string placement;
     for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) placement += (placement.empty() ? "" : "/") + *it;
@@ -77,10 +77,10 @@ TEST_F(GameEvalTest, AColourFlippedMirrorScoresTheSame) {
 }
 
 TEST_F(GameEvalTest, MaterialThatCannotMateIsADraw) {
-    for (const char* fen : {"8/8/4k3/8/8/8/8/K7 w - - 0 1", "8/8/8/4k3/8/8/8/KB6 w - - 0 1",
-                            "8/8/8/4k3/8/8/8/KN6 b - - 0 1", "8/8/8/4k3/8/8/8/KNN5 w - - 0 1",
-                            "8/8/3b4/4k3/8/8/8/KN6 w - - 0 1", "8/8/3b1b2/4k3/8/8/8/K7 w - - 0 1",
-                            "8/8/3n4/4k3/8/8/8/KB6 b - - 0 1"}) {
+    for (const char* fen :
+         {"8/8/4k3/8/8/8/8/K7 w - - 0 1", "8/8/8/4k3/8/8/8/KB6 w - - 0 1", "8/8/8/4k3/8/8/8/KN6 b - - 0 1",
+          "8/8/8/4k3/8/8/8/KNN5 w - - 0 1", "8/8/3b4/4k3/8/8/8/KN6 w - - 0 1", "8/8/3b1b2/4k3/8/8/8/K7 w - - 0 1",
+          "8/8/3n4/4k3/8/8/8/KB6 b - - 0 1"}) {
         EXPECT_EQ(eval(fen), 0) << fen;
         EXPECT_EQ(eval(mirror(fen)), 0) << fen;
     }
@@ -93,8 +93,8 @@ TEST_F(GameEvalTest, MaterialThatCannotMateIsADraw) {
 // side's pieces fixed: each step must score higher for the stronger side.
 TEST_F(GameEvalTest, TheLoneKingDrivenToTheRightCornerScoresHigher) {
     struct Case {
-        const char* pieces;              // the stronger side, as FEN placement with the lone king as 'k'
-        std::vector<std::string> path;   // squares of the lone king, towards mate
+        const char* pieces;             // the stronger side, as FEN placement with the lone king as 'k'
+        std::vector<std::string> path;  // squares of the lone king, towards mate
     };
     const auto place = [](std::string fen, const std::string& sq) {
         // Expand the placement to 64 characters, put the king, and pack again.
@@ -154,10 +154,8 @@ TEST_F(GameEvalTest, TermsPointTheRightWay) {
          "4k3/pppppppp/8/8/8/8/PPPPPPPP/1NB1K3 w - - 0 1"},
         {"the passed pawn's path to promotion free", "4k3/8/8/8/8/8/P7/4K3 w - - 0 1",
          "4k3/8/8/b7/8/8/P7/4K2B w - - 0 1"},
-        {"an enemy knight attacked by a pawn", "4k3/8/8/2n5/1P6/8/8/4K3 w - - 0 1",
-         "4k3/8/8/2n5/8/P7/8/4K3 w - - 0 1"},
-        {"the enemy king far from the passed pawn", "k7/8/8/8/7P/8/8/4K3 w - - 0 1",
-         "8/8/6k1/8/7P/8/8/4K3 w - - 0 1"},
+        {"an enemy knight attacked by a pawn", "4k3/8/8/2n5/1P6/8/8/4K3 w - - 0 1", "4k3/8/8/2n5/8/P7/8/4K3 w - - 0 1"},
+        {"the enemy king far from the passed pawn", "k7/8/8/8/7P/8/8/4K3 w - - 0 1", "8/8/6k1/8/7P/8/8/4K3 w - - 0 1"},
     };
     for (const Case& c : cases) EXPECT_GT(eval(c.better), eval(c.worse)) << c.what;
 }
@@ -212,8 +210,7 @@ TEST_F(GameEvalTest, ThreadsScoreAlike) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 200; ++round)
                 for (size_t i = 0; i < boards.size(); ++i)
-                    if (evaluate(boards[(i + t) % boards.size()]) != expected[(i + t) % boards.size()])
-                        ++mismatches[t];
+                    if (evaluate(boards[(i + t) % boards.size()]) != expected[(i + t) % boards.size()]) ++mismatches[t];
         });
     for (auto& th : threads) th.join();
     for (int m : mismatches) EXPECT_EQ(m, 0);

@@ -292,10 +292,10 @@ TEST_F(NetworkTest, MoveChangesCoverCastlingEnPassantAndPromotions) {
     } cases[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false, "e1g1", 2, 2},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", false, "e8c8", 2, 2},
-        {"4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", true, "e1g1", 2, 2},   // the king to the rook's square
-        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", true, "e1f1", 1, 1},       // the rook stays: the king moves
-        {"6k1/8/8/8/8/8/8/R5KR w HA - 0 1", true, "g1h1", 1, 1},      // the king stays: the rook moves
-        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", true, "f1g1", 2, 2},       // king and rook swap squares
+        {"4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1", true, "e1g1", 2, 2},  // the king to the rook's square
+        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", true, "e1f1", 1, 1},      // the rook stays: the king moves
+        {"6k1/8/8/8/8/8/8/R5KR w HA - 0 1", true, "g1h1", 1, 1},     // the king stays: the rook moves
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", true, "f1g1", 2, 2},      // king and rook swap squares
         {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false, "e5f6", 1, 2},
         {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false, "g2h1q", 1, 2},
         {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false, "g2g1n", 1, 1},
@@ -330,9 +330,9 @@ TEST_F(NetworkTest, RulesComeBeforeTheNetwork) {
         return evaluate(*stack, 0, b);
     };
     // The hand-written evaluation's own rules give the same scores.
-    for (const char* fen : {"8/8/3k4/8/8/3K4/8/8 w - - 0 1", "8/8/3k4/8/8/3KN3/8/8 b - - 0 1",
-                            "8/8/3k4/8/8/2BKN3/8/8 w - - 0 1", "8/8/3k4/8/8/3K4/8/6Q1 b - - 0 1",
-                            "k7/8/8/8/8/8/P7/K7 w - - 0 1", "1k6/8/8/8/8/8/P7/K7 b - - 0 1"}) {
+    for (const char* fen :
+         {"8/8/3k4/8/8/3K4/8/8 w - - 0 1", "8/8/3k4/8/8/3KN3/8/8 b - - 0 1", "8/8/3k4/8/8/2BKN3/8/8 w - - 0 1",
+          "8/8/3k4/8/8/3K4/8/6Q1 b - - 0 1", "k7/8/8/8/8/8/P7/K7 w - - 0 1", "1k6/8/8/8/8/8/P7/K7 b - - 0 1"}) {
         SCOPED_TRACE(fen);
         EXPECT_EQ(score(fen), evaluation::game::evaluate(fromFEN(fen)));
     }

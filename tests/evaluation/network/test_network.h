@@ -51,7 +51,8 @@ inline std::string hex64(uint64_t v) {
 
 inline std::string standardHeader(const std::vector<uint8_t>& weights) {
     return "architecture: 768x2-256-1 crelu qa=255 qb=64 scale=400\ncommand: test\ndata: 0 0\nseed: 1\n"
-           "epochs: 0\npayload-checksum: " + hex64(fnv(weights)) + "\n";
+           "epochs: 0\npayload-checksum: " +
+           hex64(fnv(weights)) + "\n";
 }
 
 inline std::vector<uint8_t> file(const std::string& header, const std::vector<uint8_t>& weights,

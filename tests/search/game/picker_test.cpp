@@ -100,8 +100,8 @@ TEST_F(GamePicker, EveryMoveOnceInEveryStageCombination) {
         }
         std::sort(expected.begin(), expected.end());
         // A move of another position, as a killer or counter may be.
-        const board::Move foreign = board::NewMove(board::Knight, board::A1, board::B3, board::None, board::None,
-                                                   board::QuietMoves);
+        const board::Move foreign =
+            board::NewMove(board::Knight, board::A1, board::B3, board::None, board::None, board::QuietMoves);
         const uint16_t tableMoves[] = {0, packMove(aCapture), packMove(aQuiet), packMove(foreign)};
         const board::Move killerChoices[][2] = {
             {board::Move{}, board::Move{}}, {aQuiet, anotherQuiet}, {anotherQuiet, foreign}, {aCapture, aQuiet}};
@@ -188,12 +188,12 @@ TEST_F(GamePicker, GoodAndBadCapturesByTheExchangeAlone) {
         bool good;
     };
     const Case cases[] = {
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},          // wins a pawn
-        {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", "b3d5", true},        // bishop for knight: -10
-        {"4k3/8/2p5/3b4/8/8/8/3RK3 w - - 0 1", "d1d5", false},        // rook for bishop: -170
-        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", false},        // queen for pawn
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},          // en passant
-        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},        // en passant taken back: even
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},    // wins a pawn
+        {"4k3/8/2p5/3n4/8/1B6/8/4K3 w - - 0 1", "b3d5", true},  // bishop for knight: -10
+        {"4k3/8/2p5/3b4/8/8/8/3RK3 w - - 0 1", "d1d5", false},  // rook for bishop: -170
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", false},  // queen for pawn
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},    // en passant
+        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},  // en passant taken back: even
     };
     for (const Case& c : cases) {
         for (int history : {0, -historyLimit, -16000, historyLimit}) {

@@ -12,8 +12,8 @@ namespace {
 using namespace search::game;
 using searchtest::FromFEN;
 
-const board::Move aMove = board::NewMove(board::Knight, board::G1, board::F3, board::None, board::None,
-                                         board::QuietMoves);
+const board::Move aMove =
+    board::NewMove(board::Knight, board::G1, board::F3, board::None, board::None, board::QuietMoves);
 
 class GameRepetition : public searchtest::SearchTest {
 protected:

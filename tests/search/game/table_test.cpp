@@ -71,7 +71,8 @@ TEST(GameTable, HashfullAndSizes) {
         const uint64_t buckets = static_cast<uint64_t>(mb) * 1024 * 1024 / 64;
         for (uint64_t i = 0; i < 250; ++i)
             for (uint64_t s = 0; s < 2; ++s) {
-                const uint64_t key = static_cast<uint64_t>(((static_cast<unsigned __int128>(i) << 64) + (1ull << 63)) / buckets) + s;
+                const uint64_t key =
+                    static_cast<uint64_t>(((static_cast<unsigned __int128>(i) << 64) + (1ull << 63)) / buckets) + s;
                 storeTable(key, 0, 0, 5, BoundExact, someMove);
             }
         EXPECT_NEAR(tableHashfull(), 500, 10) << mb;
@@ -95,7 +96,7 @@ TEST(GameTable, MateScoresStoredAtOnePlyReadAtAnother) {
         {MateScore - 7, 3, 1, MateScore - 5},    // or two plies sooner
         {-MateScore + 4, 2, 6, -MateScore + 8},  // mated
         {-MateScore + 4, 2, 0, -MateScore + 2},
-        {MateBound - 1, 4, 9, MateBound - 1},    // no mate: as it is
+        {MateBound - 1, 4, 9, MateBound - 1},  // no mate: as it is
         {-250, 4, 9, -250},
     };
     setHashSize(1);
