@@ -296,7 +296,9 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
         assert.equal(r.bestmove, lines[lines.length - 1].pv.split(' ')[0], `${p.name}: bestmove is the last line's move`);
       }
       await K.within(engine.position('r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1'), GUARD_MS, 'position');
-      const mate = await K.within(engine.go({ depth: 5 }), GUARD_MS, 'go depth 5 (mate in 2)');
+      // The quiet knight check that starts the mate is a late, reduced move at the
+      // root after the searches above filled the histories: depth 8 finds it always.
+      const mate = await K.within(engine.go({ depth: 8 }), GUARD_MS, 'go depth 8 (mate in 2)');
       assert.equal(mate.bestmove, 'd5f6');
       assert.deepEqual(mate.info.filter((i) => i.score).pop().score, { unit: 'mate', value: 2 });
       await K.within(engine.position('startpos'), GUARD_MS, 'position');
