@@ -92,8 +92,10 @@ export class PageEngine {
     // An analysis until stop() or the next search: onInfo(info) with each report
     // ({depth, multipv, score, bound, wdl, pv}); resolves when it ends.
     analyse({ fen, moves, chess960 = false, lines = 1, onInfo }) {
+        // A report that comes in after the page gave the search up (the engine's last
+        // lines before its bestmove) belongs to a search nobody is watching.
         return this.#search(chess960, (signal) => this.handle.analysis({
-            fen, moves, lines, signal, onInfo: (info) => onInfo(pageInfo(info)),
+            fen, moves, lines, signal, onInfo: (info) => { if (!signal.aborted) onInfo(pageInfo(info)) },
         }).done)
     }
 

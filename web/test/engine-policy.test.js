@@ -68,6 +68,22 @@ test('a new search gives up the running one; levels, full strength and the optio
     await top
 })
 
+test('a report that comes in after the analysis was stopped is not shown', async () => {
+    const handle = fakeHandle()
+    const engine = new PageEngine({ workerUrl: 'w.js', wasmUrl: 'k.wasm', start: async () => handle })
+    await engine.start()
+    const seen = []
+    const analysing = engine.analyse({ fen: 'x w - - 0 1', moves: [], onInfo: (info) => seen.push(info.depth) })
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    const { onInfo } = handle.calls.find(([kind]) => kind === 'analysis')[1]
+    onInfo({ depth: 7, multipv: 1, score: { cp: 28 }, pv: ['e2e4'] })
+    engine.stop()
+    // The engine's last lines before its bestmove, sent after the stop.
+    onInfo({ depth: 8, multipv: 1, score: { cp: 25 }, pv: ['e2e4'] })
+    assert.equal((await analysing).cancelled, true)
+    assert.deepEqual(seen, [7])
+})
+
 test('a failure is reported once, and later searches are refused with it', async () => {
     const handle = fakeHandle()
     const failures = []
