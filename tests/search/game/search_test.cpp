@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/zobrist.h"
+#include "evaluation/network/current.h"
 #include "search/game/internal.h"
 #include "search/game/search.h"
 #include "search/game/table.h"
@@ -280,6 +281,17 @@ TEST_F(GameSearchTest, BestMoveShareOfTheNodes) {
 // The front end runs every search on a thread of its own: the driver's pawn table
 // belongs to the search, not to that thread, and keeps what earlier searches found.
 TEST_F(GameSearchTest, TheDriversPawnTableStaysWarmFromSearchToSearch) {
+    // The pawn table is the hand-written evaluation's; the network does not use it.
+    struct HandWritten {
+        HandWritten() {
+            evaluation::network::choose(evaluation::network::HandWrittenName);
+            evaluation::network::commit();
+        }
+        ~HandWritten() {
+            evaluation::network::choose(evaluation::network::BuiltInName);
+            evaluation::network::commit();
+        }
+    } handWritten;
     const char* const fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                                 "8/5pk1/6p1/3P4/8/6P1/5PK1/8 w - - 0 40"};
     std::vector<board::Board> roots;
