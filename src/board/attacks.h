@@ -94,7 +94,7 @@ inline Bitboard Board::GetPawnPushes(Square square, Color color) const {
     return PawnPushesMasks[color][square] & ~occupied;
 }
 
-inline bool Board::IsUnderAttack(Square square, Color color) const {
+[[gnu::always_inline]] inline bool Board::IsUnderAttack(Square square, Color color) const {
     // A side without a king asks about square 64: nothing attacks it.
     if (square >= 64) return false;
     const Bitboard* them = Bitboards[color ^ 1];
