@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/init.h"
 #include "board/parsers.h"
+#include "board/board_fixture.h"
 #include "evaluation/game/eval.h"
 #include "evaluation/game/terms.h"
 
@@ -18,16 +19,8 @@ using evaluation::game::evaluate;
 
 namespace {
 
-class GameEvalTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitBoard(); }
-};
-
-Board FromFEN(const std::string& fen) {
-    Board b{};
-    EXPECT_EQ(b.ParseFEN(fen), "") << fen;
-    return b;
-}
+using GameEvalTest = boardtest::BoardTest;
+using boardtest::FromFEN;
 
 int eval(const std::string& fen) { return evaluate(FromFEN(fen)); }
 
