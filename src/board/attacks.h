@@ -94,7 +94,13 @@ inline Bitboard Board::GetPawnPushes(Square square, Color color) const {
     return PawnPushesMasks[color][square] & ~occupied;
 }
 
+// Inlined into every caller in native builds, where the searches' instruction counts
+// are measured; WebAssembly keeps one copy, as its download is counted in bytes.
+#if defined(__EMSCRIPTEN__)
+inline bool Board::IsUnderAttack(Square square, Color color) const {
+#else
 [[gnu::always_inline]] inline bool Board::IsUnderAttack(Square square, Color color) const {
+#endif
     // A side without a king asks about square 64: nothing attacks it.
     if (square >= 64) return false;
     const Bitboard* them = Bitboards[color ^ 1];
