@@ -10,7 +10,7 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { Chess } from 'chess.js'
 import { launch, openPage, serve } from './browser.js'
-import { Driver, seededRandom } from './driver.js'
+import { Driver, pieces, seededRandom } from './driver.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const ARTIFACTS = join(here, '..', 'test-artifacts')
@@ -339,15 +339,18 @@ for (const isolated of [true, false]) {
             const marked = page.locator('#moves li.row button.move').filter({ has: page.locator('.san', { hasText: new RegExp(`^${blunder[2]}$`) }) })
             assert.equal(await marked.locator('.mark').textContent(), '??')
             assert.ok(await page.locator(`#graph circle.graph-mark[data-mark="blunder"][data-ply="${(+blunder[1] - 1) * 2 + 1}"]`).count() === 1)
-            // On the move: its mark, the better move in words and as an arrow.
-            await marked.click()
-            const said = await page.locator('#review-move').textContent()
-            assert.match(said, new RegExp(`^${blunder[2]}: Blunder\\. Best was (\\S+)\\.$`))
-            const best = /Best was (\S+)\./.exec(said)[1]
+            // On the move: its position on the board as the click is handled (with its
+            // marks, not frames later), its mark, the better move in words and as an arrow.
             const chess = new Chess()
             chess.loadPgn(REVIEW_GAME)
             const history = chess.history({ verbose: true })
-            const before = new Chess(history[(+blunder[1] - 1) * 2].before)
+            const blunderPly = (+blunder[1] - 1) * 2
+            const afterBlunder = pieces(new Chess(history[blunderPly].after))
+            assert.deepEqual(await driver.boardOnClick(() => marked.click()), afterBlunder, `the board shows the position after ${blunder[2]}`)
+            const said = await page.locator('#review-move').textContent()
+            assert.match(said, new RegExp(`^${blunder[2]}: Blunder\\. Best was (\\S+)\\.$`))
+            const best = /Best was (\S+)\./.exec(said)[1]
+            const before = new Chess(history[blunderPly].before)
             const bestMove = before.move(best)
             const arrows = await page.evaluate(() => [...document.querySelectorAll('#board g.arrow-best')].map((g) => g.dataset.arrow))
             assert.deepEqual(arrows, [bestMove.from + bestMove.to])
@@ -356,9 +359,9 @@ for (const isolated of [true, false]) {
             // The graph: its axis and move numbers; a click on its mark goes to the move.
             const labels = await page.locator('#graph text.graph-label').allTextContents()
             assert.ok(labels.includes('+3') && labels.includes('0') && labels.includes('20'), labels.join(' '))
-            await page.locator('#step-first').click()
-            const dot = await page.locator(`#graph circle.graph-mark[data-ply="${(+blunder[1] - 1) * 2 + 1}"]`).boundingBox()
-            await page.mouse.click(dot.x + dot.width / 2, dot.y + dot.height / 2)
+            assert.deepEqual(await driver.boardOnClick(() => page.locator('#step-first').click()), pieces(new Chess()))
+            const dot = await page.locator(`#graph circle.graph-mark[data-ply="${blunderPly + 1}"]`).boundingBox()
+            assert.deepEqual(await driver.boardOnClick(() => page.mouse.click(dot.x + dot.width / 2, dot.y + dot.height / 2)), afterBlunder)
             assert.equal(await page.locator('#moves button[aria-current] .san').textContent(), blunder[2])
             if (isolated) {
                 await page.screenshot({ path: join(ARTIFACTS, 'review-desktop.png') })
