@@ -3,18 +3,16 @@
 // reply, the board in view on a phone, colours and names through new games, the
 // move tree with its variations, PGN import and export, a game review, Chess960,
 // and an engine whose WebAssembly cannot be loaded.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, readFileSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { Chess } from 'chess.js'
-import { launch, openPage, serve } from './browser.js'
-import { Driver, pieces, seededRandom } from './driver.js'
+import { ARTIFACTS, pageSession } from './browser.js'
+import { pieces, seededRandom } from './driver.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
-const ARTIFACTS = join(here, '..', 'test-artifacts')
-mkdirSync(ARTIFACTS, { recursive: true })
 const REVIEW_GAME = readFileSync(join(here, 'fixtures', 'review-game.pgn'), 'utf8')
 
 // The centre of every square in page coordinates, read once: the test then
@@ -36,28 +34,7 @@ const plies = (page) => page.evaluate(() => document.querySelectorAll('#moves li
 for (const isolated of [true, false]) {
     const name = isolated ? 'isolated' : 'plain'
     describe(`as an analysis board, served ${isolated ? 'with' : 'without'} cross-origin isolation headers`, () => {
-        let server
-        let browser
-
-        before(async () => {
-            server = await serve({ isolated })
-            browser = await launch()
-        })
-        after(async () => {
-            await browser?.close()
-            await server?.close()
-        })
-
-        async function open(options) {
-            const opened = await openPage(browser, server.url, options)
-            const warnings = []
-            opened.page.on('console', (message) => {
-                if (message.type() === 'warning') warnings.push(message.text())
-            })
-            const driver = new Driver(opened.page)
-            await driver.ready()
-            return { ...opened, driver, warnings }
-        }
+        const { open } = pageSession({ isolated })
 
         // The board draws a new position in an animation frame after the page has set
         // it; on a busy machine that frame comes late. Here every frame comes 150 ms
@@ -329,8 +306,17 @@ for (const isolated of [true, false]) {
                 new MutationObserver(() => window.progressSeen.push(`${bar.value}/${bar.max}`))
                     .observe(bar, { attributes: true, attributeFilter: ['value', 'hidden'] })
             })
+            // On a move, so that the game's tree could be cut there.
+            await page.locator('#step-forward').click()
             await driver.button('Review game')
+            // While the review runs (81 searches to depth 14: not over yet), the main line
+            // it marks stays as it is.
+            assert.deepEqual(await page.evaluate(() => ({
+                reviewing: document.getElementById('review-start').textContent,
+                deleteDisabled: document.getElementById('variation-delete').disabled,
+            })), { reviewing: 'Stop review', deleteDisabled: true })
             await page.waitForFunction(() => !document.getElementById('review-summary').hidden, null, { timeout: 120000 })
+            assert.equal(await page.locator('#variation-delete').isDisabled(), false)
             const seen = await page.evaluate(() => [...new Set(window.progressSeen)])
             const steps = Array.from({ length: 81 }, (_, i) => `${i + 1}/81`)
             assert.deepEqual(seen.filter((v) => v !== '0/81'), steps, 'the bar moves a position at a time to its end')
@@ -476,24 +462,18 @@ for (const isolated of [true, false]) {
 }
 
 for (const isolated of [false, true]) describe(`an engine whose WebAssembly cannot be loaded, served ${isolated ? 'with' : 'without'} cross-origin isolation headers`, () => {
-    let server
-    let browser
-    before(async () => {
-        server = await serve({ isolated })
-        browser = await launch()
-    })
-    after(async () => {
-        await browser?.close()
-        await server?.close()
-    })
+    const { open } = pageSession({ isolated })
 
     test('is reported within 3 s with the reason, the step buttons stay on screen, and Restart works once it loads', async () => {
-        const context = await browser.newContext({ viewport: { width: 360, height: 740 }, colorScheme: 'dark' })
         let refuse = true
-        await context.route('**/engine/kestrum.wasm', (route) => (refuse ? route.abort('failed') : route.continue()))
-        const page = await context.newPage()
-        const started = Date.now()
-        await page.goto(server.url)
+        let started
+        const { context, page, driver } = await open({
+            width: 360, height: 740, ready: false,
+            setUp: async (context) => {
+                await context.route('**/engine/kestrum.wasm', (route) => (refuse ? route.abort('failed') : route.continue()))
+                started = Date.now()
+            },
+        })
         const banner = page.locator('#engine-error')
         await banner.waitFor({ state: 'visible', timeout: 3000 })
         assert.ok(Date.now() - started < 3000)
@@ -505,7 +485,6 @@ for (const isolated of [false, true]) describe(`an engine whose WebAssembly cann
         assert.ok(steps.y + steps.height <= 740 && steps.y + steps.height <= bannerBox.y, 'the step buttons are on screen, above the banner')
         if (!isolated) await page.screenshot({ path: join(ARTIFACTS, 'engine-failed-360.png') })
         // The board still takes a move while the engine is down.
-        const driver = new Driver(page)
         await driver.move('e2', 'e4')
         assert.equal(await page.locator('#status').textContent(), 'The engine is not running')
         refuse = false
