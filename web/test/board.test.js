@@ -488,6 +488,9 @@ for (const isolated of [false, true]) describe(`an engine whose WebAssembly cann
         const steps = await page.locator('.steps').boundingBox()
         const bannerBox = await banner.boundingBox()
         assert.ok(steps.y + steps.height <= 740 && steps.y + steps.height <= bannerBox.y, 'the step buttons are on screen, above the banner')
+        // The message, its URL too, stays inside the banner.
+        const text = await page.locator('#engine-error-text').boundingBox()
+        assert.ok(text.x + text.width <= bannerBox.x + bannerBox.width, `the message ends at ${text.x + text.width}, the banner at ${bannerBox.x + bannerBox.width}`)
         if (!isolated) await page.screenshot({ path: join(ARTIFACTS, 'engine-failed-360.png') })
         // The board still takes a move while the engine is down.
         await driver.move('e2', 'e4')
