@@ -2,6 +2,7 @@
 // keyboard, legal targets, promotion choice, last move and check marks, the
 // engine's arrows and the player's own arrows and circles (right-drag).
 import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from 'cm-chessboard/src/Chessboard.js'
+import { EXTENSION_POINT } from 'cm-chessboard/src/model/Extension.js'
 import { Markers, MARKER_TYPE } from 'cm-chessboard/src/extensions/markers/Markers.js'
 import { Arrows } from 'cm-chessboard/src/extensions/arrows/Arrows.js'
 import { RightClickAnnotator } from 'cm-chessboard/src/extensions/right-click-annotator/RightClickAnnotator.js'
@@ -100,7 +101,8 @@ export class BoardView {
         this.fen = fen
         if (changed) {
             this.#closePromotion()
-            this.board.setPosition(fen, animate)
+            if (!animate && this.#idle()) this.#drawNow(fen)
+            else this.board.setPosition(fen, animate)
             this.board.removeLegalMovesMarkers()
             // The player's own arrows and circles belong to the position they were drawn on.
             this.board.setAnnotations({ arrows: [], markers: [] })
@@ -113,6 +115,26 @@ export class BoardView {
         }
         if (check) this.board.addMarker(CHECK, check)
         this.setArrows(arrows)
+    }
+
+    // cm-chessboard's setPosition draws the pieces two animation frames later, even
+    // unanimated, while the marks and arrows are drawn at once: a move chosen in the
+    // review's list showed its marks on the start position until the frames came, and
+    // on a busy machine that was long. With nothing in its queue and no piece in the
+    // player's hand the position is drawn at once, as setPosition would; otherwise it
+    // waits its turn in the queue.
+    #idle() {
+        const queue = this.board.positionAnimationsQueue
+        return !queue.workingOnPromise && queue.queue.length === 0 &&
+            this.board.view.visualMoveInput.moveInputState === 'waitForInputStart'
+    }
+
+    #drawNow(fen) {
+        const { state, view } = this.board
+        state.position.setFen(fen)
+        view.visualMoveInput.positionChanged()
+        state.invokeExtensionPoints(EXTENSION_POINT.positionChanged)
+        view.redrawPieces()
     }
 
     setArrows(arrows) {

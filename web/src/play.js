@@ -176,7 +176,9 @@ export function createPlay(page) {
             page.$('hint').disabled = true
             try {
                 const result = await page.engine.best({ fen: game.startFen, moves: game.uciMoves(node), chess960: game.chess960, movetime: HINT_MS })
-                if (!result.cancelled && result.bestmove && page.state.node === node) {
+                // Shown only while the player may still make that move: not after a
+                // resignation, a flag, another game or a step away from the position.
+                if (!result.cancelled && result.bestmove && page.state.node === node && self.inputColor() !== null) {
                     page.state.hint = { node, from: result.bestmove.slice(0, 2), to: result.bestmove.slice(2, 4) }
                 }
             } catch {

@@ -41,9 +41,12 @@ export function createRender(page) {
             // Nothing to resign before the player's first move.
             $('resign').disabled = !playing || !play.live || !play.canTakeBack()
             $('hint').disabled = !playing || !page.state.engineReady || play.inputColor() === null
-            $('variation-promote').disabled = node.onMainLine
-            $('variation-delete').disabled = atStart || play.live
+            // A review's marks belong to the main line it searched: the tree keeps still under it.
+            const reviewing = page.review.reviewing
+            $('variation-promote').disabled = node.onMainLine || reviewing
+            $('variation-delete').disabled = atStart || play.live || reviewing
             $('variation-undo').hidden = !page.tree.deleted
+            $('variation-undo').disabled = reviewing
             $('comment').value = node.comment
             $('game-tag').textContent = game.chess960 ? `Chess960${game.headers.Chess960Number ? ` no. ${game.headers.Chess960Number}` : ''}` : ''
             const refusal = page.analysisRun.refusal()

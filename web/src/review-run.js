@@ -68,7 +68,8 @@ export function createReviewRun(page) {
                 }
                 game.review = accuracy(found.map((f) => f.node))
             } else {
-                page.$('review-progress-text').textContent = 'Review stopped'
+                // A review given up for another game says nothing on that one.
+                page.$('review-progress-text').textContent = page.state.game === game ? 'Review stopped' : ''
             }
             page.render.all()
         },

@@ -25,7 +25,7 @@ export function createTree(page) {
 
         deleteFromHere() {
             const node = page.state.node
-            if (!node.parent || page.play.live) return
+            if (!node.parent || page.play.live || page.review.reviewing) return
             const parent = node.parent
             self.deleted = { parent, node, index: parent.children.indexOf(node) }
             page.state.game.delete(node)
@@ -36,7 +36,7 @@ export function createTree(page) {
 
         undoDelete() {
             const deleted = self.deleted
-            if (!deleted) return
+            if (!deleted || page.review.reviewing) return
             deleted.parent.children.splice(deleted.index, 0, deleted.node)
             self.deleted = null
             page.$('tree-message').textContent = ''
@@ -45,6 +45,7 @@ export function createTree(page) {
         },
 
         promote() {
+            if (page.review.reviewing) return
             if (page.state.game.promote(page.state.node)) page.render.all()
         },
     }

@@ -3,18 +3,16 @@
 // reply, the board in view on a phone, colours and names through new games, the
 // move tree with its variations, PGN import and export, a game review, Chess960,
 // and an engine whose WebAssembly cannot be loaded.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, readFileSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { Chess } from 'chess.js'
-import { launch, openPage, serve } from './browser.js'
-import { Driver, seededRandom } from './driver.js'
+import { ARTIFACTS, pageSession } from './browser.js'
+import { pieces, seededRandom } from './driver.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
-const ARTIFACTS = join(here, '..', 'test-artifacts')
-mkdirSync(ARTIFACTS, { recursive: true })
 const REVIEW_GAME = readFileSync(join(here, 'fixtures', 'review-game.pgn'), 'utf8')
 
 // The centre of every square in page coordinates, read once: the test then
@@ -36,28 +34,7 @@ const plies = (page) => page.evaluate(() => document.querySelectorAll('#moves li
 for (const isolated of [true, false]) {
     const name = isolated ? 'isolated' : 'plain'
     describe(`as an analysis board, served ${isolated ? 'with' : 'without'} cross-origin isolation headers`, () => {
-        let server
-        let browser
-
-        before(async () => {
-            server = await serve({ isolated })
-            browser = await launch()
-        })
-        after(async () => {
-            await browser?.close()
-            await server?.close()
-        })
-
-        async function open(options) {
-            const opened = await openPage(browser, server.url, options)
-            const warnings = []
-            opened.page.on('console', (message) => {
-                if (message.type() === 'warning') warnings.push(message.text())
-            })
-            const driver = new Driver(opened.page)
-            await driver.ready()
-            return { ...opened, driver, warnings }
-        }
+        const { open } = pageSession({ isolated })
 
         // The board draws a new position in an animation frame after the page has set
         // it; on a busy machine that frame comes late. Here every frame comes 150 ms
@@ -329,8 +306,17 @@ for (const isolated of [true, false]) {
                 new MutationObserver(() => window.progressSeen.push(`${bar.value}/${bar.max}`))
                     .observe(bar, { attributes: true, attributeFilter: ['value', 'hidden'] })
             })
+            // On a move, so that the game's tree could be cut there.
+            await page.locator('#step-forward').click()
             await driver.button('Review game')
+            // While the review runs (81 searches to depth 14: not over yet), the main line
+            // it marks stays as it is.
+            assert.deepEqual(await page.evaluate(() => ({
+                reviewing: document.getElementById('review-start').textContent,
+                deleteDisabled: document.getElementById('variation-delete').disabled,
+            })), { reviewing: 'Stop review', deleteDisabled: true })
             await page.waitForFunction(() => !document.getElementById('review-summary').hidden, null, { timeout: 120000 })
+            assert.equal(await page.locator('#variation-delete').isDisabled(), false)
             const seen = await page.evaluate(() => [...new Set(window.progressSeen)])
             const steps = Array.from({ length: 81 }, (_, i) => `${i + 1}/81`)
             assert.deepEqual(seen.filter((v) => v !== '0/81'), steps, 'the bar moves a position at a time to its end')
@@ -339,15 +325,18 @@ for (const isolated of [true, false]) {
             const marked = page.locator('#moves li.row button.move').filter({ has: page.locator('.san', { hasText: new RegExp(`^${blunder[2]}$`) }) })
             assert.equal(await marked.locator('.mark').textContent(), '??')
             assert.ok(await page.locator(`#graph circle.graph-mark[data-mark="blunder"][data-ply="${(+blunder[1] - 1) * 2 + 1}"]`).count() === 1)
-            // On the move: its mark, the better move in words and as an arrow.
-            await marked.click()
-            const said = await page.locator('#review-move').textContent()
-            assert.match(said, new RegExp(`^${blunder[2]}: Blunder\\. Best was (\\S+)\\.$`))
-            const best = /Best was (\S+)\./.exec(said)[1]
+            // On the move: its position on the board as the click is handled (with its
+            // marks, not frames later), its mark, the better move in words and as an arrow.
             const chess = new Chess()
             chess.loadPgn(REVIEW_GAME)
             const history = chess.history({ verbose: true })
-            const before = new Chess(history[(+blunder[1] - 1) * 2].before)
+            const blunderPly = (+blunder[1] - 1) * 2
+            const afterBlunder = pieces(new Chess(history[blunderPly].after))
+            assert.deepEqual(await driver.boardOnClick(() => marked.click()), afterBlunder, `the board shows the position after ${blunder[2]}`)
+            const said = await page.locator('#review-move').textContent()
+            assert.match(said, new RegExp(`^${blunder[2]}: Blunder\\. Best was (\\S+)\\.$`))
+            const best = /Best was (\S+)\./.exec(said)[1]
+            const before = new Chess(history[blunderPly].before)
             const bestMove = before.move(best)
             const arrows = await page.evaluate(() => [...document.querySelectorAll('#board g.arrow-best')].map((g) => g.dataset.arrow))
             assert.deepEqual(arrows, [bestMove.from + bestMove.to])
@@ -356,9 +345,9 @@ for (const isolated of [true, false]) {
             // The graph: its axis and move numbers; a click on its mark goes to the move.
             const labels = await page.locator('#graph text.graph-label').allTextContents()
             assert.ok(labels.includes('+3') && labels.includes('0') && labels.includes('20'), labels.join(' '))
-            await page.locator('#step-first').click()
-            const dot = await page.locator(`#graph circle.graph-mark[data-ply="${(+blunder[1] - 1) * 2 + 1}"]`).boundingBox()
-            await page.mouse.click(dot.x + dot.width / 2, dot.y + dot.height / 2)
+            assert.deepEqual(await driver.boardOnClick(() => page.locator('#step-first').click()), pieces(new Chess()))
+            const dot = await page.locator(`#graph circle.graph-mark[data-ply="${blunderPly + 1}"]`).boundingBox()
+            assert.deepEqual(await driver.boardOnClick(() => page.mouse.click(dot.x + dot.width / 2, dot.y + dot.height / 2)), afterBlunder)
             assert.equal(await page.locator('#moves button[aria-current] .san').textContent(), blunder[2])
             if (isolated) {
                 await page.screenshot({ path: join(ARTIFACTS, 'review-desktop.png') })
@@ -473,36 +462,37 @@ for (const isolated of [true, false]) {
 }
 
 for (const isolated of [false, true]) describe(`an engine whose WebAssembly cannot be loaded, served ${isolated ? 'with' : 'without'} cross-origin isolation headers`, () => {
-    let server
-    let browser
-    before(async () => {
-        server = await serve({ isolated })
-        browser = await launch()
-    })
-    after(async () => {
-        await browser?.close()
-        await server?.close()
-    })
+    const { open } = pageSession({ isolated })
 
+    // Within 3 s of the page's own time, whatever the machine's speed: its clock stands
+    // still from the start, and moves 100 ms for the page to start the engine; the
+    // report must come from the failed fetch itself, not from any timer.
     test('is reported within 3 s with the reason, the step buttons stay on screen, and Restart works once it loads', async () => {
-        const context = await browser.newContext({ viewport: { width: 360, height: 740 }, colorScheme: 'dark' })
         let refuse = true
-        await context.route('**/engine/kestrum.wasm', (route) => (refuse ? route.abort('failed') : route.continue()))
-        const page = await context.newPage()
-        const started = Date.now()
-        await page.goto(server.url)
+        const { context, page, driver } = await open({
+            width: 360, height: 740, ready: false,
+            setUp: async (context) => {
+                await context.route('**/engine/kestrum.wasm', (route) => (refuse ? route.abort('failed') : route.continue()))
+                await context.clock.install({ time: 0 })
+                await context.clock.pauseAt(1000)
+            },
+        })
+        await page.clock.runFor(100)
         const banner = page.locator('#engine-error')
-        await banner.waitFor({ state: 'visible', timeout: 3000 })
-        assert.ok(Date.now() - started < 3000)
+        await banner.waitFor({ state: 'visible', timeout: 30000 })
+        assert.ok(await page.evaluate(() => Date.now()) < 3000, 'reported before the page\'s clock reached 3 s')
+        await page.clock.resume()
         assert.match(await banner.textContent(), /could not load the engine's wasm: http:\/\/127\.0\.0\.1:\d+\/engine\/kestrum\.wasm: Failed to fetch/)
         assert.equal(await page.locator('#status').textContent(), 'The engine is not running')
         // The board and its buttons are where they were.
         const steps = await page.locator('.steps').boundingBox()
         const bannerBox = await banner.boundingBox()
         assert.ok(steps.y + steps.height <= 740 && steps.y + steps.height <= bannerBox.y, 'the step buttons are on screen, above the banner')
+        // The message, its URL too, stays inside the banner.
+        const text = await page.locator('#engine-error-text').boundingBox()
+        assert.ok(text.x + text.width <= bannerBox.x + bannerBox.width, `the message ends at ${text.x + text.width}, the banner at ${bannerBox.x + bannerBox.width}`)
         if (!isolated) await page.screenshot({ path: join(ARTIFACTS, 'engine-failed-360.png') })
         // The board still takes a move while the engine is down.
-        const driver = new Driver(page)
         await driver.move('e2', 'e4')
         assert.equal(await page.locator('#status').textContent(), 'The engine is not running')
         refuse = false

@@ -145,10 +145,20 @@ export class Driver {
             .map((g) => [g.dataset.square, g.dataset.piece])))
     }
 
+    // The pieces drawn when the page has handled the click that `click()` makes, before
+    // the browser's next frame: what the player sees together with the click's marks.
+    async boardOnClick(click) {
+        await this.page.evaluate(() => document.addEventListener('click', () => {
+            window.boardOnClick = Object.fromEntries([...document.querySelectorAll('#board g[data-piece][data-square]')]
+                .map((g) => [g.dataset.square, g.dataset.piece]))
+        }, { once: true }))
+        await click()
+        return sorted(await this.page.evaluate(() => window.boardOnClick))
+    }
+
     // Waits until the board shows the position of `chess` (animations finish first).
     async expectBoard(chess, timeout = 5000) {
-        const wanted = {}
-        for (const row of chess.board()) for (const piece of row) if (piece) wanted[piece.square] = piece.color + piece.type
+        const wanted = pieces(chess)
         const until = Date.now() + timeout
         let shown
         for (;;) {
@@ -210,6 +220,13 @@ export class Driver {
 function snapshot() {
     return JSON.stringify([...document.querySelectorAll('#moves button.move')]
         .map((b) => b.textContent + (b.hasAttribute('aria-current') ? '*' : '')))
+}
+
+// The pieces of a chess.js position as board() reads them, in square order.
+export function pieces(chess) {
+    const wanted = {}
+    for (const row of chess.board()) for (const piece of row) if (piece) wanted[piece.square] = piece.color + piece.type
+    return sorted(wanted)
 }
 
 function sorted(object) {

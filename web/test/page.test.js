@@ -2,43 +2,22 @@
 // isolation: a game by clicks, promotion, takeback, PGN, FEN, the endings,
 // analysis, the phone's width, a failing engine and a reload offline.
 // Screenshots of the views go to web/test-artifacts/.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync, readFileSync } from 'node:fs'
+import { readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath, pathToFileURL } from 'node:url'
 import { Chess } from 'chess.js'
-import { launch, openPage, serve } from './browser.js'
-import { Driver, seededRandom } from './driver.js'
+import { ARTIFACTS, pageSession } from './browser.js'
+import { seededRandom } from './driver.js'
 
 const here = dirname(fileURLToPath(import.meta.url))
-const ARTIFACTS = join(here, '..', 'test-artifacts')
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'
-mkdirSync(ARTIFACTS, { recursive: true })
 
 for (const isolated of [true, false]) {
     const name = isolated ? 'isolated' : 'plain'
     describe(`served ${isolated ? 'with' : 'without'} cross-origin isolation headers`, () => {
-        let server
-        let browser
-        const pages = []
-
-        before(async () => {
-            server = await serve({ isolated })
-            browser = await launch()
-        })
-        after(async () => {
-            await browser?.close()
-            await server?.close()
-        })
-
-        async function open(options) {
-            const opened = await openPage(browser, server.url, options)
-            pages.push(opened)
-            const driver = new Driver(opened.page)
-            await driver.ready()
-            return { ...opened, driver }
-        }
+        const { open } = pageSession({ isolated })
 
         test('loads with no console error, from this machine only, with the engine ready; targets, last move, flip', async () => {
             const { page, errors, driver } = await open()
@@ -285,28 +264,18 @@ for (const isolated of [true, false]) {
 }
 
 describe('a failing engine, the clock, offline, and opened as a file', () => {
-    let server
-    let browser
-    before(async () => {
-        server = await serve({})
-        browser = await launch()
-    })
-    after(async () => {
-        await browser?.close()
-        await server?.close()
-    })
+    const { open } = pageSession()
 
     test('the page says the engine failed, offers a restart, and keeps the game', async () => {
-        const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
         // The worker's script cannot be fetched the first time.
         let refused = 0
-        await context.route('**/engine/kestrum-worker.js*', (route) => {
-            if (refused++ === 0) route.fulfill({ status: 500, body: 'no' })
-            else route.continue()
+        const { context, page, driver } = await open({
+            width: 1000, height: 800, ready: false,
+            setUp: (context) => context.route('**/engine/kestrum-worker.js*', (route) => {
+                if (refused++ === 0) route.fulfill({ status: 500, body: 'no' })
+                else route.continue()
+            }),
         })
-        const page = await context.newPage()
-        await page.goto(server.url)
-        const driver = new Driver(page)
         await page.locator('#engine-error').waitFor({ state: 'visible', timeout: 20000 })
         // The package's message names the worker's URL.
         assert.match(await page.locator('#engine-error').textContent(), /The engine stopped: .*engine\/kestrum-worker\.js.*Your game is kept/)
@@ -320,10 +289,7 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
     })
 
     test('after the first visit a reload with the network cut still plays', async () => {
-        const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
-        const page = await context.newPage()
-        await page.goto(server.url)
-        await new Driver(page).ready()
+        const { context, page, driver } = await open({ width: 1000, height: 800 })
         await page.evaluate(async () => {
             await navigator.serviceWorker.ready
             if (!navigator.serviceWorker.controller) {
@@ -332,7 +298,6 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
         })
         await context.setOffline(true)
         await page.reload()
-        const driver = new Driver(page)
         await driver.ready()
         const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json())
         assert.equal(manifest.icons.length, 3)
@@ -342,9 +307,7 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
     })
 
     test('a game on the clock: both clocks shown, the engine answers on its own time', async () => {
-        const { page, errors } = await openPage(browser, server.url, { width: 1000, height: 800 })
-        const driver = new Driver(page)
-        await driver.ready()
+        const { page, errors, driver } = await open({ width: 1000, height: 800 })
         await driver.selectTime('Clock 1 min')
         const engineClock = page.locator('#player-top .clock')
         const playerClock = page.locator('#player-bottom .clock')
@@ -361,16 +324,7 @@ describe('a failing engine, the clock, offline, and opened as a file', () => {
     })
 
     test('opened as a file (file://), the page plays with no console error', async () => {
-        const context = await browser.newContext({ viewport: { width: 1000, height: 800 } })
-        const page = await context.newPage()
-        const errors = []
-        page.on('console', (message) => {
-            if (message.type() === 'error') errors.push(message.text())
-        })
-        page.on('pageerror', (error) => errors.push(error.message))
-        await page.goto(pathToFileURL(join(here, '..', 'dist', 'index.html')).href)
-        const driver = new Driver(page)
-        await driver.ready()
+        const { context, errors, driver } = await open({ width: 1000, height: 800, url: pathToFileURL(join(here, '..', 'dist', 'index.html')).href })
         await driver.move('e2', 'e4')
         await driver.expectReplyTo('e4')
         assert.deepEqual(errors, [])

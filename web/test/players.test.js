@@ -5,37 +5,14 @@
 // import of several, a FEN of five fields, moves after a repetition on the
 // analysis board, an engine that is missing, [%clk] and [%eval], rematch, resign,
 // the move list's height, and the light theme.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync } from 'node:fs'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { join } from 'node:path'
 import { Chess } from 'chess.js'
-import { launch, openPage, serve } from './browser.js'
-import { Driver } from './driver.js'
-
-const here = dirname(fileURLToPath(import.meta.url))
-const ARTIFACTS = join(here, '..', 'test-artifacts')
-mkdirSync(ARTIFACTS, { recursive: true })
+import { ARTIFACTS, pageSession } from './browser.js'
 
 describe('as players play', () => {
-    let server
-    let browser
-    before(async () => {
-        server = await serve({})
-        browser = await launch()
-    })
-    after(async () => {
-        await browser?.close()
-        await server?.close()
-    })
-
-    async function open(options) {
-        const opened = await openPage(browser, server.url, options)
-        const driver = new Driver(opened.page)
-        await driver.ready()
-        return { ...opened, driver }
-    }
+    const { open } = pageSession()
 
     // The engine's reply to the player's last move, once it is in the list.
     async function reply(driver, chess) {
@@ -77,11 +54,7 @@ describe('as players play', () => {
         // A link with the address opens the game in another browser, on an analysis board.
         const url = page.url()
         assert.match(url, /#moves=e2e4\./)
-        const other = await browser.newContext({ viewport: { width: 1280, height: 800 } })
-        const elsewhere = await other.newPage()
-        await elsewhere.goto(url)
-        const second = new Driver(elsewhere)
-        await second.ready()
+        const { context: other, page: elsewhere, driver: second } = await open({ url })
         assert.deepEqual(await second.moves(), chess.history())
         assert.equal(await elsewhere.locator('#tab-analyse').getAttribute('aria-selected'), 'true')
         await other.close()
@@ -221,12 +194,8 @@ describe('as players play', () => {
     })
 
     test('with the engine missing, Start engine stays Start engine', async () => {
-        const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
-        await context.route('**/engine/kestrum.wasm', (route) => route.abort('failed'))
-        const page = await context.newPage()
-        await page.goto(server.url)
+        const { context, page, driver } = await open({ ready: false, setUp: (context) => context.route('**/engine/kestrum.wasm', (route) => route.abort('failed')) })
         await page.locator('#engine-error').waitFor({ state: 'visible', timeout: 10000 })
-        const driver = new Driver(page)
         await driver.tab('Analyse')
         const toggle = page.locator('#analyse-toggle')
         await toggle.click({ force: true })
@@ -237,11 +206,7 @@ describe('as players play', () => {
 
     test('the light theme: chosen by the button or by the system, kept through a reload', async () => {
         for (const [width, height] of [[1280, 800], [360, 740]]) {
-            const context = await browser.newContext({ viewport: { width, height }, colorScheme: 'light' })
-            const page = await context.newPage()
-            await page.goto(server.url)
-            const driver = new Driver(page)
-            await driver.ready()
+            const { context, page, driver } = await open({ width, height, colorScheme: 'light' })
             const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor)
             // The system asks for light: the page is light without a choice.
             assert.equal(await background(), 'rgb(244, 241, 234)')

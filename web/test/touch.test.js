@@ -5,43 +5,19 @@
 // as it does on a phone when the engine answers within a tap's length: the mouse
 // events that follow such a tap once took up the player's piece again, and the
 // taps after it were lost.
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync } from 'node:fs'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { join } from 'node:path'
 import { Chess } from 'chess.js'
-import { launch, serve } from './browser.js'
-import { Driver, seededRandom } from './driver.js'
+import { ARTIFACTS, pageSession } from './browser.js'
+import { seededRandom } from './driver.js'
 
-const here = dirname(fileURLToPath(import.meta.url))
-const ARTIFACTS = join(here, '..', 'test-artifacts')
-mkdirSync(ARTIFACTS, { recursive: true })
-
-let server
-let browser
-before(async () => {
-    server = await serve({})
-    browser = await launch()
-})
-after(async () => {
-    await browser?.close()
-    await server?.close()
-})
+const { open } = pageSession()
 
 const plies = (page) => page.evaluate(() => document.querySelectorAll('#moves li.row button.move').length)
 
 test('a whole game by taps at the lowest level, the finger lifted after the engine\'s reply: no tap is lost', async () => {
-    const context = await browser.newContext({ viewport: { width: 360, height: 740 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true })
-    const page = await context.newPage()
-    const errors = []
-    page.on('pageerror', (error) => errors.push(error.message))
-    page.on('console', (message) => {
-        if (['error', 'warning'].includes(message.type())) errors.push(message.text())
-    })
-    await page.goto(server.url)
-    const driver = new Driver(page)
-    await driver.ready()
+    const { context, page, driver, errors, warnings } = await open({ width: 360, height: 740, deviceScaleFactor: 2, hasTouch: true, isMobile: true })
     assert.equal(await driver.lowestLevel(), '800')
     await driver.selectTime('Think 0.5 s a move')
     await page.evaluate(() => window.scrollTo(0, 0))
@@ -92,6 +68,6 @@ test('a whole game by taps at the lowest level, the finger lifted after the engi
     assert.deepEqual(await driver.moves(), chess.history())
     assert.ok(chess.isGameOver() || chess.history().length >= 300, 'the game was played to its end')
     await page.screenshot({ path: join(ARTIFACTS, 'touch-game-360.png') })
-    assert.deepEqual(errors, [])
+    assert.deepEqual([...errors, ...warnings], [])
     await context.close()
 })

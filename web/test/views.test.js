@@ -2,46 +2,27 @@
 // fits a laptop's screen, the board is centred on a phone, the end of a game has
 // its panel, a hint shows its arrow, captured material its balance. The
 // screenshots go to web/test-artifacts/view-*.png for a person to look at.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdirSync } from 'node:fs'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { launch, openPage, serve } from './browser.js'
+import { join } from 'node:path'
+import { ARTIFACTS, pageSession } from './browser.js'
 import { Chess } from 'chess.js'
-import { Driver } from './driver.js'
-
-const here = dirname(fileURLToPath(import.meta.url))
-const ARTIFACTS = join(here, '..', 'test-artifacts')
-mkdirSync(ARTIFACTS, { recursive: true })
 
 describe('the views at a laptop\'s and a phone\'s size', () => {
-    let server
-    let browser
-    before(async () => {
-        server = await serve({})
-        browser = await launch()
-    })
-    after(async () => {
-        await browser?.close()
-        await server?.close()
-    })
+    const { open } = pageSession()
 
     test('move sounds play, and stay muted once muted, after a reload too', async () => {
-        const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
         // Counts the tones the page starts.
-        await context.addInitScript(() => {
-            window.tones = 0
-            const start = OscillatorNode.prototype.start
-            OscillatorNode.prototype.start = function (...args) {
-                window.tones++
-                return start.apply(this, args)
-            }
+        const { context, page, driver } = await open({
+            setUp: (context) => context.addInitScript(() => {
+                window.tones = 0
+                const start = OscillatorNode.prototype.start
+                OscillatorNode.prototype.start = function (...args) {
+                    window.tones++
+                    return start.apply(this, args)
+                }
+            }),
         })
-        const page = await context.newPage()
-        await page.goto(server.url)
-        const driver = new Driver(page)
-        await driver.ready()
         assert.equal(await page.locator('#sound').textContent(), 'Sound on')
         await driver.move('e2', 'e4')
         await driver.waitForPly(2)
@@ -60,9 +41,7 @@ describe('the views at a laptop\'s and a phone\'s size', () => {
     for (const [width, height] of [[1280, 800], [360, 740]]) {
         const size = `${width}x${height}`
         test(`at ${size}: play, hint, the end of a game, analysis`, async () => {
-            const { page, errors } = await openPage(browser, server.url, { width, height })
-            const driver = new Driver(page)
-            await driver.ready()
+            const { page, errors, driver } = await open({ width, height })
             const shot = async (name) => {
                 await page.evaluate(() => window.scrollTo(0, 0))
                 await page.screenshot({ path: join(ARTIFACTS, `view-${name}-${size}.png`) })
