@@ -33,14 +33,14 @@ constexpr Anchor anchors[] = {
 // geometrically; full strength has no limit. Measured like the levels below. With
 // the network a node is worth about what it was with the hand-written evaluation
 // against Stockfish (362 000 nodes measured about 2190), so the nodes up to 2150
-// stay; from there they grow faster, towards the network's full strength, whose
-// clock searches reach a million nodes a move and more.
+// stay; above, they grow faster (a million measured about 2335), towards the
+// network's full strength, whose clock searches reach a million nodes a move.
 struct GameAnchor {
     int elo;
     int64_t nodes;
 };
 constexpr GameAnchor gameAnchors[] = {
-    {ownSearchTopElo, 3000}, {2000, 60000}, {2150, 200000}, {2300, 1000000}, {fullStrengthElo, 4000000},
+    {ownSearchTopElo, 3000}, {2000, 60000}, {2150, 200000}, {2300, 1000000}, {fullStrengthElo, 2500000},
 };
 
 StrengthLevel gameLevel(int elo) {
