@@ -72,7 +72,7 @@ void printHelp() {
         "  Clear Hash              a button: empties that table (so does ucinewgame)\n"
         "  Move Overhead           0..5000 ms (default 50): lag taken off the clock\n"
         "  UCI_LimitStrength       true: play at the level of UCI_Elo instead of full strength\n"
-        "  UCI_Elo                 800..2300, on the scale of Stockfish's UCI_Elo; 2300 is full strength\n"
+        "  UCI_Elo                 800..2400, on the scale of Stockfish's UCI_Elo; 2400 is full strength\n"
         "  UCI_Chess960            true: Chess960 (FEN castling fields in Shredder-FEN or X-FEN, castling\n"
         "                          written as the king taking its own rook, e1h1)\n"
         "  EvalFile                <built-in> (default): the network built into the program, or the\n"

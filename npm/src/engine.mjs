@@ -6,7 +6,7 @@
 
 // The levels the engine offers, as its UCI_Elo option gives them (these until it has said).
 const MIN_ELO = 800;
-const MAX_ELO = 2300;
+const MAX_ELO = 2400;
 const MAX_DEPTH = 254;
 const MAX_LINES = 256;
 const MAX_MS = 2 ** 31 - 1;  // what setTimeout takes
@@ -432,7 +432,7 @@ export class Engine {
    * The engine's move: { bestmove, ponder, score, depth, pv }, the score, depth
    * and line being those of the move it plays.
    * options: fen, moves, and a limit: movetime (ms), depth, nodes, or a clock
-   * (wtime, btime, winc, binc, movestogo); elo (800..2300) plays at that level
+   * (wtime, btime, winc, binc, movestogo); elo (800..2400) plays at that level
    * instead of full strength; signal, timeout.
    */
   bestMove(options) {

@@ -66,7 +66,7 @@ export interface BestMoveOptions extends Position, Clock, CallOptions {
   /** Node limit. */
   nodes?: number;
   /**
-   * Play at this level, 800..2300 on the scale of Stockfish's UCI_Elo, instead of full strength.
+   * Play at this level, 800..2400 on the scale of Stockfish's UCI_Elo, instead of full strength.
    * Without it, the level set by setOptions({ UCI_LimitStrength: true, UCI_Elo }), if any.
    */
   elo?: number;

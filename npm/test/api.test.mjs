@@ -68,7 +68,7 @@ test('bad input is rejected with a message that says what was wrong', async () =
       [{ depth: 0 }, /depth must be a whole number from 1 to 254, not 0/],
       [{ depth: 2.5 }, /depth must be a whole number/],
       [{ movetime: '100' }, /movetime must be a whole number/],
-      [{ depth: 2, elo: 3000 }, /elo must be a whole number from 800 to 2300/],
+      [{ depth: 2, elo: 3000 }, /elo must be a whole number from 800 to 2400/],
       [{ depth: 2, level: 3 }, /unknown option "level"/],
       [{ depth: 2, fen: 42 }, /fen must be a string/],
       [{ depth: 2, fen: 'not a fen' }, /fen must have 4 to 6 fields/],

@@ -30,16 +30,17 @@ constexpr Anchor anchors[] = {
 };
 
 // Above the engine's own search, the game search's nodes per move, interpolated
-// geometrically; full strength has no limit. Measured like the levels below.
+// geometrically; full strength has no limit. Measured like the levels below. With
+// the network a node is worth about what it was with the hand-written evaluation
+// against Stockfish (362 000 nodes measured about 2190), so the nodes up to 2150
+// stay; above, they grow faster (a million measured about 2335), towards the
+// network's full strength, whose clock searches reach a million nodes a move.
 struct GameAnchor {
     int elo;
     int64_t nodes;
 };
 constexpr GameAnchor gameAnchors[] = {
-    {ownSearchTopElo, 3000},
-    {2000, 60000},
-    {2150, 200000},
-    {fullStrengthElo, 500000},
+    {ownSearchTopElo, 3000}, {2000, 60000}, {2150, 200000}, {2300, 1000000}, {fullStrengthElo, 2500000},
 };
 
 StrengthLevel gameLevel(int elo) {

@@ -17,7 +17,7 @@ namespace uci {
 // against Stockfish's own levels; see the README).
 inline constexpr int minStrengthElo = 800;
 inline constexpr int ownSearchTopElo = 1700;
-inline constexpr int fullStrengthElo = 2300;
+inline constexpr int fullStrengthElo = 2400;
 
 struct StrengthLevel {
     int64_t nodes = 0;                      // most nodes per search; 0: no limit

@@ -195,7 +195,7 @@ TEST_F(UciStandard, CommandTable) {
                                   "option name Clear Hash type button",
                                   "option name Move Overhead type spin default 50 min 0 max 5000",
                                   "option name UCI_LimitStrength type check default false",
-                                  "option name UCI_Elo type spin default 2300 min 800 max 2300",
+                                  "option name UCI_Elo type spin default 2400 min 800 max 2400",
                                   "option name UCI_Chess960 type check default false",
                                   "option name UCI_ShowWDL type check default false",
                                   "option name EvalFile type string default <built-in>",
@@ -237,13 +237,13 @@ TEST_F(UciStandard, CommandTable) {
         {"UCI_Elo", "setoption name UCI_Elo value 1200", {}},
         {"UCI_Elo below the range is clamped",
          "setoption name UCI_Elo value 100",
-         {"info string UCI_Elo 100 is out of range 800..2300: set to 800"}},
+         {"info string UCI_Elo 100 is out of range 800..2400: set to 800"}},
         {"UCI_Elo above the range is clamped",
          "setoption name UCI_Elo value 3000",
-         {"info string UCI_Elo 3000 is out of range 800..2300: set to 2300"}},
+         {"info string UCI_Elo 3000 is out of range 800..2400: set to 2400"}},
         {"UCI_Elo not a number",
          "setoption name UCI_Elo value strong",
-         {"info string UCI_Elo takes a number from 800 to 2300, not 'strong'"}},
+         {"info string UCI_Elo takes a number from 800 to 2400, not 'strong'"}},
         {"Hash", "setoption name Hash value 64", {}},
         {"Hash above the range is clamped",
          "setoption name Hash value 4096",
@@ -744,7 +744,7 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
                "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
                "option name Move Overhead type spin default 50 min 0 max 5000",
                "option name UCI_LimitStrength type check default false",
-               "option name UCI_Elo type spin default 2300 min 800 max 2300",
+               "option name UCI_Elo type spin default 2400 min 800 max 2400",
                "option name UCI_Chess960 type check default false", "option name UCI_ShowWDL type check default false",
                "option name EvalFile type string default <built-in>", "uciok", "readyok"}));
     for (size_t i = 15; i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
@@ -923,7 +923,7 @@ TEST_F(UciStandard, FullStrengthSearchesAsBefore) {
     const char* const others[] = {
         "setoption name UCI_Elo value 800",
         "setoption name UCI_LimitStrength value false",
-        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2300",
+        "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 2400",
         "setoption name UCI_Elo value 5000",
     };
     for (const char* options : others) {

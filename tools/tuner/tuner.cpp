@@ -8,6 +8,9 @@
 // weights, then Adam moves every weight at once over the whole set. The files it
 // writes record the command, each data file's size and checksum (as cksum prints
 // them), and the commit the start weights (those compiled in) came from.
+//   kestrum_tuner --records DIR [--wdl-out src/evaluation/game/wdlValues.h]
+// fits only the win/draw/loss model, on the game search's scores and the results in
+// the network generator's records (tools/datagen).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -22,8 +26,10 @@
 
 #include "board/board.h"
 #include "board/init.h"
+#include "datagen/sampleFile.h"
 #include "evaluation/game/eval.h"
 #include "evaluation/game/terms.h"
+#include "evaluation/game/wdlValues.h"
 #include "tuner/startCommit.h"
 
 namespace {
@@ -264,7 +270,8 @@ FileSum checksum(const std::string& path) {
 }
 
 // How a weights file came about, as comment lines.
-std::string provenance(const std::vector<std::string>& args, const std::vector<std::string>& files) {
+std::string provenance(const std::vector<std::string>& args, const std::vector<std::string>& files,
+                       bool startWeights = true) {
     std::string text = "// Command:";
     for (const std::string& arg : args) {
         const bool plain = !arg.empty() && arg.find_first_of(" \t\n'\"\\$`*?;&|<>()") == std::string::npos;
@@ -276,7 +283,8 @@ std::string provenance(const std::vector<std::string>& args, const std::vector<s
         text +=
             "// Data: " + file + ": " + std::to_string(sum.size) + " bytes, cksum " + std::to_string(sum.crc) + "\n";
     }
-    text += "// Start weights: src/evaluation/game/weightValues.h of commit " KESTRUM_TUNER_START_COMMIT "\n";
+    if (startWeights)
+        text += "// Start weights: src/evaluation/game/weightValues.h of commit " KESTRUM_TUNER_START_COMMIT "\n";
     return text;
 }
 
@@ -309,14 +317,32 @@ struct WdlModel {
     double p[4] = {150, 0, 80, 0};  // a = p0 + p1 * t, b = p2 + p3 * t, t = m / 78
 };
 
-// The log-loss of the three outcomes over a set, and its gradient.
-double wdlLoss(const Data& d, const std::vector<Position>& set, const Params& w, const WdlModel& m, double* grad) {
-    double sum = 0, g[4] = {0, 0, 0, 0};
+// What the model sees of a position: the side to move's score, the material and
+// the result for the side to move (1, 0.5 or 0).
+struct WdlPoint {
+    float score;
+    float result;
+    uint8_t material;
+};
+
+std::vector<WdlPoint> wdlPoints(const Data& d, const std::vector<Position>& set, const Params& w) {
+    std::vector<WdlPoint> points;
+    points.reserve(set.size());
     for (const Position& p : set) {
         const double white = score(d, p, w);
-        const double s = p.whiteToMove ? white : -white;
-        const double result = p.whiteToMove ? p.result : 1 - p.result;
-        const double t = p.material / 78.0;
+        points.push_back(
+            {static_cast<float>(p.whiteToMove ? white : -white), p.whiteToMove ? p.result : 1 - p.result, p.material});
+    }
+    return points;
+}
+
+// The log-loss of the three outcomes over a set, and its gradient.
+double wdlLoss(const std::vector<WdlPoint>& set, const WdlModel& m, double* grad) {
+    double sum = 0, g[4] = {0, 0, 0, 0};
+    for (const WdlPoint& p : set) {
+        const double s = p.score, result = p.result;
+        // As the engine reads the model: at most the starting material.
+        const double t = std::min<int>(p.material, 78) / 78.0;
         const double a = m.p[0] + m.p[1] * t, b = std::max(1.0, m.p[2] + m.p[3] * t);
         const double win = 1 / (1 + std::exp(-(s - a) / b)), loss = 1 / (1 + std::exp(-(-s - a) / b));
         const double draw = std::max(1e-9, 1 - win - loss);
@@ -336,12 +362,9 @@ double wdlLoss(const Data& d, const std::vector<Position>& set, const Params& w,
 }
 
 // The log-loss of knowing only how often games are won, drawn and lost.
-double baseRateLoss(const std::vector<Position>& set) {
+double baseRateLoss(const std::vector<WdlPoint>& set) {
     double counts[3] = {0, 0, 0};
-    for (const Position& p : set) {
-        const double r = p.whiteToMove ? p.result : 1 - p.result;
-        ++counts[r > 0.75 ? 0 : r < 0.25 ? 2 : 1];
-    }
+    for (const WdlPoint& p : set) ++counts[p.result > 0.75 ? 0 : p.result < 0.25 ? 2 : 1];
     double sum = 0;
     const double n = static_cast<double>(set.size());
     for (double c : counts)
@@ -349,15 +372,15 @@ double baseRateLoss(const std::vector<Position>& set) {
     return sum / n;
 }
 
-WdlModel fitWdl(const Data& d, const Params& w) {
+WdlModel fitWdl(const std::vector<WdlPoint>& points, int iterations) {
     // Four numbers need no more than a couple of hundred thousand positions.
-    std::vector<Position> sample;
-    const size_t step = d.positions.size() / 200000 + 1;
-    for (size_t i = 0; i < d.positions.size(); i += step) sample.push_back(d.positions[i]);
+    std::vector<WdlPoint> sample;
+    const size_t step = points.size() / 200000 + 1;
+    for (size_t i = 0; i < points.size(); i += step) sample.push_back(points[i]);
     WdlModel m;
     double mo[4] = {}, ve[4] = {}, g[4];
-    for (int it = 1; it <= 800; ++it) {
-        wdlLoss(d, sample, w, m, g);
+    for (int it = 1; it <= iterations; ++it) {
+        wdlLoss(sample, m, g);
         for (int i = 0; i < 4; ++i) {
             mo[i] = 0.9 * mo[i] + 0.1 * g[i];
             ve[i] = 0.999 * ve[i] + 0.001 * g[i] * g[i];
@@ -376,6 +399,53 @@ bool writeWdl(const std::string& path, const WdlModel& m, const std::string& not
         << "inline constexpr double wdlB[2] = {" << m.p[2] << ", " << m.p[3] << "};\n"
         << "\n}  // namespace evaluation::game\n";
     return static_cast<bool>(out);
+}
+
+// The generator's records (tools/datagen): each position with the game search's own
+// score, so the model is fitted to the scores the engine reports. A folder stands
+// for its .kdat shards. Every tenth game is held out, whole.
+struct Records {
+    std::vector<std::string> files;
+    std::vector<WdlPoint> fitted, held;
+};
+
+Records loadRecords(const std::vector<std::string>& paths) {
+    Records r;
+    for (const std::string& path : paths) {
+        if (std::filesystem::is_directory(path)) {
+            std::vector<std::string> inDir;
+            for (const auto& entry : std::filesystem::directory_iterator(path))
+                if (entry.path().extension() == ".kdat") inDir.push_back(entry.path().string());
+            std::sort(inDir.begin(), inDir.end());
+            if (inDir.empty()) {
+                std::fprintf(stderr, "kestrum_tuner: no .kdat file in %s\n", path.c_str());
+                std::exit(2);
+            }
+            r.files.insert(r.files.end(), inDir.begin(), inDir.end());
+        } else {
+            r.files.push_back(path);
+        }
+    }
+    for (const std::string& file : r.files) {
+        netdata::FileHeader header;
+        std::vector<netdata::Sample> samples;
+        if (const std::string error = netdata::readFile(file, header, samples); !error.empty()) {
+            std::fprintf(stderr, "kestrum_tuner: %s\n", error.c_str());
+            std::exit(2);
+        }
+        for (const netdata::Sample& s : samples) {
+            int material = 0;
+            for (int k = 0; k < board::PopCount(s.occupied); ++k) {
+                static constexpr int value[8] = {0, 1, 3, 3, 5, 9, 0, 0};  // none, pawn .. king
+                material += value[s.nibble(k) & 7];
+            }
+            const float white = s.result / 2.0f;
+            const WdlPoint p{static_cast<float>(s.score), s.black ? 1 - white : white,
+                             static_cast<uint8_t>(material < 255 ? material : 255)};
+            (s.game % 10 == 9 ? r.held : r.fitted).push_back(p);
+        }
+    }
+    return r;
 }
 
 // A whole number in min..max, or the usage error.
@@ -401,10 +471,54 @@ double real(const std::string& option, const std::string& text) {
     return value;
 }
 
+// Fits only the win/draw/loss model, on the generator's records: the compiled
+// model and the fitted one measured on the same games.
+int fitRecords(const std::vector<std::string>& paths, const std::string& wdlPath,
+               const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const Records r = loadRecords(paths);
+    std::printf("records: %zu files, %zu positions fitted, %zu held out (every tenth game) (%.1f s)\n", r.files.size(),
+                r.fitted.size(), r.held.size(), seconds());
+    if (r.fitted.empty() || r.held.empty()) {
+        std::fprintf(stderr, "kestrum_tuner: too few games in the records to fit and hold out\n");
+        return 1;
+    }
+    WdlModel compiled;
+    compiled.p[0] = wdlA[0], compiled.p[1] = wdlA[1], compiled.p[2] = wdlB[0], compiled.p[3] = wdlB[1];
+    const double compiledFitted = wdlLoss(r.fitted, compiled, nullptr),
+                 compiledHeld = wdlLoss(r.held, compiled, nullptr);
+    std::printf("compiled model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f held out\n",
+                compiled.p[0], compiled.p[1], compiled.p[2], compiled.p[3], compiledFitted, compiledHeld);
+    const WdlModel m = fitWdl(r.fitted, 800);
+    const double fitted = wdlLoss(r.fitted, m, nullptr), held = wdlLoss(r.held, m, nullptr);
+    const double base = baseRateLoss(r.held);
+    std::printf(
+        "win/draw/loss model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f "
+        "held out, against %.4f from the result frequencies alone (%.1f s)\n",
+        m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, base, seconds());
+    if (!wdlPath.empty()) {
+        char note[240];
+        std::snprintf(note, sizeof note,
+                      "Fitted on the game search's scores in %zu positions of self-play: log-loss %.4f on held-out\n"
+                      "// games (%.4f with the model before), against %.4f from the result frequencies alone.",
+                      r.fitted.size(), held, compiledHeld, base);
+        if (!writeWdl(wdlPath, m, note, provenance(args, r.files, false))) {
+            std::fprintf(stderr, "cannot write %s\n", wdlPath.c_str());
+            return 1;
+        }
+        std::printf("model written to %s\n", wdlPath.c_str());
+    }
+    // The fit minimises the loss on its own positions: it cannot end above the compiled model there.
+    return fitted <= compiledFitted ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files;
+    std::vector<std::string> files, records;
     std::string outPath, wdlPath;
     int iterations = 500, threads = 2;
     double rate = 0.5, lambda = 3e-7;
@@ -420,6 +534,7 @@ int main(int argc, char** argv) {
             return std::string(argv[++i]);
         };
         if (arg == "--data") files.push_back(value());
+        else if (arg == "--records") records.push_back(value());
         else if (arg == "--out") outPath = value();
         else if (arg == "--wdl-out") wdlPath = value();
         else if (arg == "--iterations") iterations = static_cast<int>(number(arg, value(), 0, 1000000));
@@ -433,9 +548,18 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "usage: kestrum_tuner --data FILE [--data FILE] [--iterations N] [--threads T] "
-                "[--rate R] [--lambda L] [--min-positions N] [--fix TERM] [--limit N] [--out FILE] [--wdl-out FILE]\n");
+                "[--rate R] [--lambda L] [--min-positions N] [--fix TERM] [--limit N] [--out FILE] [--wdl-out FILE]\n"
+                "       kestrum_tuner --records FILE|FOLDER [--records ...] [--wdl-out FILE]\n");
             return 2;
         }
+    }
+    if (!records.empty()) {
+        if (!files.empty() || !outPath.empty()) {
+            std::fprintf(stderr, "kestrum_tuner: --records fits only the win/draw/loss model: no --data or --out\n");
+            return 2;
+        }
+        board::InitBoard();
+        return fitRecords(records, wdlPath, std::vector<std::string>(argv, argv + argc));
     }
     if (files.empty()) {
         std::fprintf(stderr, "kestrum_tuner: no --data file\n");
@@ -523,16 +647,17 @@ int main(int argc, char** argv) {
         std::printf("weights written to %s\n", outPath.c_str());
     }
     if (!wdlPath.empty()) {
-        const WdlModel m = fitWdl(d, w);
-        const double fitted = wdlLoss(d, d.positions, w, m, nullptr), held = wdlLoss(d, d.held, w, m, nullptr);
+        const std::vector<WdlPoint> fittedPoints = wdlPoints(d, d.positions, w), heldPoints = wdlPoints(d, d.held, w);
+        const WdlModel m = fitWdl(fittedPoints, 800);
+        const double fitted = wdlLoss(fittedPoints, m, nullptr), held = wdlLoss(heldPoints, m, nullptr);
         std::printf(
             "win/draw/loss model: a = %.1f %+.1f m/78, b = %.1f %+.1f m/78; log-loss %.4f fitted, %.4f "
             "held out, against %.4f from the result frequencies alone (%.1f s)\n",
-            m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, baseRateLoss(d.held), seconds());
+            m.p[0], m.p[1], m.p[2], m.p[3], fitted, held, baseRateLoss(heldPoints), seconds());
         char note[200];
         std::snprintf(note, sizeof note,
                       "Log-loss %.4f on held-out positions, against %.4f from the result frequencies alone.", held,
-                      baseRateLoss(d.held));
+                      baseRateLoss(heldPoints));
         if (!writeWdl(wdlPath, m, note, origin)) {
             std::fprintf(stderr, "cannot write %s\n", wdlPath.c_str());
             return 1;

@@ -26,7 +26,7 @@ export class PageEngine {
         this.failed = null
         this.current = null // {controller} of the search running or queued
         this.chess960 = null // what the engine was last told
-        this.levels = { min: 800, max: 2300 }
+        this.levels = { min: 800, max: 2400 }
         this.offered = new Set()
     }
 

@@ -505,12 +505,12 @@ test('node-uci, standard dialect', { skip: !dialects.includes('standard'), timeo
   await t.test('UCI_LimitStrength and UCI_Elo through setoption: a weak level plays legal moves', async () => {
     await withEngine('standard', async ({ engine, tap }) => {
       assert.deepEqual(engine.options.get('UCI_LimitStrength'), { type: 'check', default: false });
-      assert.deepEqual(engine.options.get('UCI_Elo'), { type: 'spin', default: 2300, min: 800, max: 2300 });
+      assert.deepEqual(engine.options.get('UCI_Elo'), { type: 'spin', default: 2400, min: 800, max: 2400 });
       let from = tap.lines.length;
       await K.within(engine.setoption('UCI_LimitStrength', 'true'), GUARD_MS, 'setoption UCI_LimitStrength');
       await K.within(engine.setoption('UCI_Elo', '100'), GUARD_MS, 'setoption UCI_Elo 100');
       assert.deepEqual(linesSince(tap, from).filter((l) => l.startsWith('info string')),
-        ['info string UCI_Elo 100 is out of range 800..2300: set to 800']);
+        ['info string UCI_Elo 100 is out of range 800..2400: set to 800']);
       // Shown, all the lines the level searches (4 at 800): the drawn one among them.
       await K.within(engine.setoption('MultiPV', '4'), GUARD_MS, 'setoption MultiPV');
       await K.within(engine.ucinewgame(), GUARD_MS, 'ucinewgame');
