@@ -459,6 +459,45 @@ TEST(Trainer, FitsTheSampleAndWritesTheNetworkFile) {
     damaged[12 + 30] = 'X';  // inside the architecture line
     EXPECT_NE(netfile::parse(damaged, parsedHeader, net).find("architecture"), std::string::npos);
 }
+
+// Several --data, folders and files mixed (the next network's games beside the last
+// one's): each record read once, in the order given, split by its own file's seed as
+// one file holding them all would be.
+TEST(Trainer, SeveralDataArgumentsReadEveryRecordOnceInTheirOrder) {
+    const fs::path dir = scratch("trainer-data");
+    const std::string sample = std::string(KESTRUM_TEST_DATA) + "/network-sample.kdat";
+    netdata::FileHeader h;
+    std::vector<netdata::Sample> all;
+    ASSERT_EQ(netdata::readFile(sample, h, all), "");
+    ASSERT_GT(all.size(), 1000u);
+    const auto half = static_cast<long>(all.size() / 2);
+    fs::create_directories(dir / "first");
+    {
+        netdata::Writer w;
+        ASSERT_EQ(w.open((dir / "first" / "shard-000.kdat").string(), h, -1), "");
+        ASSERT_TRUE(w.write({all.begin(), all.begin() + half}));
+        ASSERT_EQ(w.open((dir / "second.kdat").string(), h, -1), "");
+        ASSERT_TRUE(w.write({all.begin() + half, all.end()}));
+    }
+    const auto positionsLine = [&](const std::string& data, const std::string& out) {
+        int status = 1;
+        const std::string log =
+            run(std::string(KESTRUM_TRAINER) + data + " --epochs 0 --out " + (dir / out).string(), &status);
+        EXPECT_EQ(status, 0) << log;
+        const std::string line = log.substr(0, log.find('\n'));
+        return line.substr(0, line.rfind(" ("));  // without the time it took
+    };
+    const std::string whole = positionsLine(" --data " + sample, "whole.knet");
+    EXPECT_EQ(whole.rfind("positions: " + std::to_string(all.size()) + " read, ", 0), 0u) << whole;
+    EXPECT_EQ(positionsLine(" --data " + (dir / "first").string() + " --data " + (dir / "second.kdat").string(),
+                            "parts.knet"),
+              whole);
+    // The other order reads the same records and splits them alike; its checksum differs.
+    const std::string swapped = positionsLine(
+        " --data " + (dir / "second.kdat").string() + " --data " + (dir / "first").string(), "swapped.knet");
+    EXPECT_EQ(swapped.substr(0, swapped.find(", data ")), whole.substr(0, whole.find(", data ")));
+    EXPECT_NE(swapped, whole);
+}
 #endif
 
 }  // namespace

@@ -126,6 +126,14 @@ bool searchDepth(Thread& t, int depth, int lines) {
         }
         sortRootMoves(t, 0, t.pvIndex + 1);
     }
+    // A later line, searched with its own windows, can come out above the first: the
+    // root's entry then holds the first line's move, not the best line's.
+    if (lines > 1) {
+        const RootMove& best = t.rootMoves[0];
+        TableEntry entry;
+        const int eval = probeTable(t.board.Hash, entry) ? entry.eval : NoScore;
+        storeTable(t.board.Hash, scoreToTable(best.score, 0), eval, depth, best.bound, best.move);
+    }
     return true;
 }
 
