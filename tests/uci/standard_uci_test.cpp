@@ -468,7 +468,9 @@ TEST_F(UciStandard, MateScores) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setup.command());
         engine.SendLine(c.setup.command());
-        engine.SendLine("go depth 6");
+        // Deep enough for the search as it plays: razoring, which pays in games,
+        // hides the rook's sacrifice below depth 7 with the network's scores.
+        engine.SendLine("go depth 10");
         const SearchOutput out = awaitSearch(c.setup);
         ASSERT_FALSE(out.infos.empty());
         EXPECT_EQ(out.infos.back().score, c.score);
