@@ -10,6 +10,8 @@ namespace {
 
 // The ranges keep each term's sign and its divisors above zero; the defaults are the
 // values parameters.h gives, read before anything can set them.
+// One constant a line.
+// clang-format off
 #define KESTRUM_TUNABLE_ENTRY(name, min, max) Tunable{#name, &name, name, min, max}
 const Tunable list[] = {
     KESTRUM_TUNABLE_ENTRY(aspirationBase, 1, 200),
@@ -23,6 +25,7 @@ const Tunable list[] = {
     KESTRUM_TUNABLE_ENTRY(lmrHistoryDivisor, 1, 65536),
     KESTRUM_TUNABLE_ENTRY(deltaMargin, 0, 1000),
 };
+// clang-format on
 #undef KESTRUM_TUNABLE_ENTRY
 
 }  // namespace
