@@ -14,7 +14,7 @@ const ROOT = path.join(__dirname, '..', '..');
 const USAGE = `usage:
   node tools/spsa/spsa.js run --log FILE --engine PATH [--config FILE] [--tc BASE_MS+INC_MS]
         [--concurrency K] [--openings FILE] [--hash MB] [--until HH:MM] [--iterations-now N]
-  node tools/spsa/spsa.js show --log FILE [--average-from SHARE]
+  node tools/spsa/spsa.js show --log FILE [--average-from SHARE] [--history N]
   node tools/spsa/spsa.js patch --log FILE [--header FILE] [--average-from SHARE] [--write]
 
 run       starts the run FILE with --config (JSON, see tools/spsa/params.json), or
@@ -22,7 +22,8 @@ run       starts the run FILE with --config (JSON, see tools/spsa/params.json), 
           theta+ against theta- with a tuning build (cmake -DKESTRUM_TUNE=ON)
           until the planned iterations are done, --until (UTC) passes,
           --iterations-now more have started, or SIGINT
-show      the start, current and averaged values as a table
+show      the start, current and averaged values as a table, and with --history N
+          theta after every N-th finished iteration
 patch     parameters.h with the values rounded (the average over the iterations
           from SHARE of the run on, 0..1, when given); --write replaces the file`;
 
@@ -50,6 +51,7 @@ function parseArgs(argv) {
       case '--hash': opts.hash = int(take(), 1); break;
       case '--openings': opts.openings = take(); break;
       case '--iterations-now': opts.iterationsNow = int(take(), 1); break;
+      case '--history': opts.history = int(take(), 1); break;
       case '--header': opts.header = take(); break;
       case '--write': opts.write = true; break;
       case '--until': {
@@ -83,7 +85,7 @@ function deadline({ hours, minutes }, now = new Date()) {
   return d.getTime();
 }
 
-function showRun(run, averageFrom) {
+function showRun(run, averageFrom, history) {
   const lines = [`${run.iterations.length} iterations finished of ${run.config.iterations} planned,` +
     ` ${run.iterations.reduce((s, r) => s + r.games, 0)} games`];
   lines.push(spsa.valuesTable(run.config, run.theta));
@@ -91,6 +93,7 @@ function showRun(run, averageFrom) {
     lines.push(`\naveraged over the iterations from ${averageFrom} of the run on:`);
     lines.push(spsa.valuesTable(run.config, spsa.averageTheta(run, averageFrom)));
   }
+  if (history !== undefined) lines.push(`\ntheta every ${history} iterations:\n${spsa.historyTable(run, history)}`);
   return lines.join('\n');
 }
 
@@ -154,7 +157,7 @@ async function main() {
   if (opts.command === 'help') { console.log(USAGE); return; }
   if (opts.command === 'run') { await run(opts); return; }
   const logRun = spsa.readLog(fs.readFileSync(opts.log, 'utf8'));
-  if (opts.command === 'show') { console.log(showRun(logRun, opts.averageFrom)); return; }
+  if (opts.command === 'show') { console.log(showRun(logRun, opts.averageFrom, opts.history)); return; }
   const theta = opts.averageFrom === undefined ? logRun.theta : spsa.averageTheta(logRun, opts.averageFrom);
   const patched = spsa.patchHeader(fs.readFileSync(opts.header, 'utf8'), logRun.config, theta);
   if (opts.write) {

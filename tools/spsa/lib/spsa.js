@@ -176,6 +176,20 @@ function valuesTable(config, theta) {
   return ['| parameter | start | tuned | theta |', '| --- | --- | --- | --- |', ...rows].join('\n');
 }
 
+// theta after every step-th finished iteration (and the last), as rows of a table:
+// how each parameter travelled.
+function historyTable(run, step) {
+  const names = run.config.params.map((p) => p.name);
+  const rows = [`| iterations | ${names.join(' | ')} |`, `| --- |${' --- |'.repeat(names.length)}`];
+  rows.push(`| 0 | ${run.config.params.map((p) => p.start).join(' | ')} |`);
+  run.iterations.forEach((r, i) => {
+    if ((i + 1) % step === 0 || i === run.iterations.length - 1) {
+      rows.push(`| ${i + 1} | ${r.theta.map((v) => v.toFixed(1)).join(' | ')} |`);
+    }
+  });
+  return rows.join('\n');
+}
+
 // parameters.h with each tuned constant's value replaced by its rounded theta.
 // A parameter the header does not declare as one integer constant is an error.
 function patchHeader(headerText, config, theta) {
@@ -204,5 +218,6 @@ module.exports = {
   readLog,
   averageTheta,
   valuesTable,
+  historyTable,
   patchHeader,
 };

@@ -229,6 +229,9 @@ test('the log: a cut last line is left out, any other bad line refused', () => {
   const run = spsa.readLog([header, line(0), line(1), line(2), line(3)].join('\n'));
   assert.deepEqual(spsa.averageTheta(run, 0.5), [102.5, 20]);
   assert.deepEqual(spsa.averageTheta(run, 0), [101.5, 20]);
+  assert.equal(spsa.historyTable(run, 3), [
+    '| iterations | margin | divisor |', '| --- | --- | --- |', '| 0 | 100 | 20 |',
+    '| 3 | 102.0 | 20.0 |', '| 4 | 103.0 | 20.0 |'].join('\n'));
 });
 
 test('the patch rewrites the tuned constants of parameters.h and nothing else', () => {
