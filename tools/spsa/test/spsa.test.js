@@ -252,7 +252,11 @@ test('the patch rewrites the tuned constants of parameters.h and nothing else', 
   // The real file declares every parameter of the shipped configuration.
   const real = fs.readFileSync(path.join(__dirname, '../../../src/search/game/parameters.h'), 'utf8');
   const shipped = spsa.normaliseConfig(JSON.parse(fs.readFileSync(path.join(__dirname, '../params.json'), 'utf8')));
-  assert.equal(spsa.patchHeader(real, shipped, spsa.startTheta(shipped)), real);
+  const patchedReal = spsa.patchHeader(real, shipped, shipped.params.map((p) => p.max)).split('\n');
+  const realLines = real.split('\n');
+  const changed = patchedReal.filter((line, i) => line !== realLines[i]);
+  assert.equal(changed.length, shipped.params.length);
+  for (const p of shipped.params) assert.ok(changed.some((line) => line.includes(`int ${p.name} = ${p.max};`)), p.name);
   const table = spsa.valuesTable(twoParams(), [123.6, 17.2]);
   assert.match(table, /\| `margin` \| 100 \| 124 \| 123\.60 \|/);
 });
