@@ -29,18 +29,18 @@ inline constexpr int tableCutoffClock = 90;
 
 // Reverse futility: a static score this far above beta per ply of depth stands.
 inline constexpr int reverseFutilityDepth = 8;
-KESTRUM_TUNABLE int reverseFutilityMargin = 80;
+KESTRUM_TUNABLE int reverseFutilityMargin = 135;
 
 // Razoring: far below alpha near the horizon, quiescence decides.
 inline constexpr int razorDepth = 3;
-KESTRUM_TUNABLE int razorMargin = 250;
+KESTRUM_TUNABLE int razorMargin = 282;
 
 // Null move: from this depth, reduced by nullBase + depth / nullDivisor, and by one
 // more per nullEvalDivisor of the static score above beta, up to nullEvalMax.
 inline constexpr int nullMinDepth = 3;
 inline constexpr int nullBase = 3;
 inline constexpr int nullDivisor = 4;
-KESTRUM_TUNABLE int nullEvalDivisor = 200;
+KESTRUM_TUNABLE int nullEvalDivisor = 212;
 inline constexpr int nullEvalMax = 3;
 // From this depth a null move's cut-off is verified by a search without null moves
 // for the next nullVerifyShare / 4 of the reduced depth's plies.
@@ -56,12 +56,12 @@ inline constexpr int lateMoveBase = 3;
 
 // Futility of quiet moves near the horizon.
 inline constexpr int futilityDepth = 8;
-KESTRUM_TUNABLE int futilityBase = 100;
-KESTRUM_TUNABLE int futilityPerPly = 120;
+KESTRUM_TUNABLE int futilityBase = 95;
+KESTRUM_TUNABLE int futilityPerPly = 258;
 
 // Exchange pruning: quiet moves losing more than this per ply squared, captures per ply.
-KESTRUM_TUNABLE int seeQuietMargin = 30;
-KESTRUM_TUNABLE int seeCaptureMargin = 100;
+KESTRUM_TUNABLE int seeQuietMargin = 44;
+KESTRUM_TUNABLE int seeCaptureMargin = 87;
 inline constexpr int seePruneDepth = 8;
 
 // Check extension, while the ply is below this many times the iteration's depth.
