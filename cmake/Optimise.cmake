@@ -95,7 +95,7 @@ add_custom_command(
           -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=Release
           -DCMAKE_CXX_COMPILER=${train_compiler} -DCMAKE_CXX_FLAGS=${train_flags}
           -DCMAKE_EXE_LINKER_FLAGS=${generate_link} -DKESTRUM_PORTABLE=${train_portable}
-          -DKESTRUM_TESTS=OFF -DKESTRUM_LTO=OFF -DKESTRUM_PGO=OFF
+          -DKESTRUM_TESTS=OFF -DKESTRUM_LTO=OFF -DKESTRUM_PGO=OFF -DKESTRUM_TUNE=${KESTRUM_TUNE}
   COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS ${CMAKE_COMMAND} --build ${train_dir} --target kestrum
           --parallel ${jobs}
   COMMAND ${CMAKE_COMMAND} -DKIND=${CMAKE_CXX_COMPILER_ID} -DENGINE=${train_dir}/kestrum

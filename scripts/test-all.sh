@@ -64,6 +64,15 @@ ASAN_OPTIONS=detect_leaks=0 node tests/e2e/referee.js --engine build-asan/kestru
     --protocol standard --movetime 50 --stop-rate 0.3 --games 4 --max-plies 80 --seed 4 --stop-margin 3000 \
     --movetime-margin 3000 --concurrency 2
 
+step "Tuning build: the game search's constants as options, and the SPSA tuner on it"
+# Without the profile, for a short build: the options, that their defaults give the
+# normal build's bench game, and the tuner's parts and two short pairs through the referee.
+configure build-tune -DCMAKE_BUILD_TYPE=Release -DKESTRUM_TUNE=ON -DKESTRUM_PGO=OFF -DKESTRUM_TESTS=ON
+cmake --build build-tune -j"$jobs" --target kestrum_tests
+build-tune/tests/kestrum_tests --gtest_filter='TunableTest.*:SearchSignatures.*:OptionsDocumented.*'
+(cd tools/spsa && npm test && KESTRUM_TUNE_ENGINE="$PWD/../../build-tune/kestrum" \
+    KESTRUM_ENGINE="$PWD/../../build/kestrum" npm run test:engine)
+
 step "Real clients: node-uci in both dialects, polyglot's xboard side"
 # node-uci comes from the lock file, polyglot from Debian (in /usr/games).
 export PATH="$PATH:/usr/games"

@@ -6,6 +6,7 @@
 
 #include "evaluation/network/current.h"
 #include "platform/platform.h"
+#include "search/game/tunables.h"
 #include "search/limits.h"
 #include "search/searchThreads.h"
 #include "uci/dialect.h"
@@ -60,6 +61,13 @@ std::optional<bool> checkValue(std::string_view name, const std::string& text) {
 // honour is refused aloud rather than taken in silence.
 int64_t maxThreads() { return platform::canStartThreads() ? search::MaxSearchThreads : 1; }
 
+// A tuning build's search constant by its lowered name, if key is one.
+const search::game::Tunable* tunableNamed(const std::string& key) {
+    for (const search::game::Tunable& t : search::game::tunables())
+        if (lowered(t.name) == key) return &t;
+    return nullptr;
+}
+
 }  // namespace
 
 const EngineOptions& engineOptions() { return options; }
@@ -67,12 +75,13 @@ const EngineOptions& engineOptions() { return options; }
 void resetOptions() {
     options = EngineOptions{};
     evaluation::network::choose(evaluation::network::BuiltInName);
+    search::game::resetTunables();
 }
 
 void acknowledgeClearHash() { options.clearHash = false; }
 
 std::vector<std::string> optionLines() {
-    return {
+    std::vector<std::string> lines{
         "option name Ponder type check default false",
         "option name MultiPV type spin default 1 min 1 max " + std::to_string(search::MaxMultiPV),
         "option name Threads type spin default 1 min 1 max " + std::to_string(maxThreads()),
@@ -88,6 +97,10 @@ std::vector<std::string> optionLines() {
         "option name UCI_ShowWDL type check default false",
         std::string("option name EvalFile type string default ") + evaluation::network::BuiltInName,
     };
+    for (const search::game::Tunable& t : search::game::tunables())
+        lines.push_back(std::string("option name ") + t.name + " type spin default " + std::to_string(t.defaultValue) +
+                        " min " + std::to_string(t.min) + " max " + std::to_string(t.max));
+    return lines;
 }
 
 void setOption(const std::vector<std::string>& tokens) {
@@ -131,6 +144,8 @@ void setOption(const std::vector<std::string>& tokens) {
         options.clearHash = true;
     } else if (key == "move overhead") {
         if (const auto set = spinValue("Move Overhead", value, 0, maxMoveOverhead)) options.moveOverhead = *set;
+    } else if (const search::game::Tunable* t = tunableNamed(key)) {
+        if (const auto set = spinValue(t->name, value, t->min, t->max)) *t->value = static_cast<int>(*set);
     } else {
         // Interfaces send options of other engines unasked: accepted, and said so.
         reportMessage("No such option: " + name);

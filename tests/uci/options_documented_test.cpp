@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "search/game/tunables.h"
 
 namespace {
 
@@ -91,6 +92,10 @@ std::vector<Option> standardOptions() {
             continue;
         }
         Option option{line, m[1], m[2], m[3], m[4], m[5]};
+        // A tuning build's search constants are the tuner's, described with it in the README.
+        bool tunable = false;
+        for (const search::game::Tunable& t : search::game::tunables()) tunable = tunable || option.name == t.name;
+        if (tunable) continue;
         const bool wellFormed = option.type == "spin" ? !option.defaultValue.empty() && !option.min.empty()
                                 : option.type == "check" || option.type == "string"
                                     ? !option.defaultValue.empty() && option.min.empty()

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "board/board.h"
 #include "board/parsers.h"
+#include "search/game/tunables.h"
 
 namespace uci_test {
 
@@ -82,6 +84,22 @@ std::vector<std::string> StdoutCapture::Finish() {
     // An unterminated tail would be a broken reply; keep it visible.
     if (start < text.size()) lines.push_back(text.substr(start) + "<no line feed>");
     return lines;
+}
+
+std::vector<std::string> WithTunableOptions(std::vector<std::string> answer) {
+    std::vector<std::string> lines;
+    for (const search::game::Tunable& t : search::game::tunables())
+        lines.push_back(std::string("option name ") + t.name + " type spin default " + std::to_string(t.defaultValue) +
+                        " min " + std::to_string(t.min) + " max " + std::to_string(t.max));
+    auto end = std::find(answer.begin(), answer.end(), "uciok");
+    answer.insert(end, lines.begin(), lines.end());
+    return answer;
+}
+
+bool IsTunableOption(const std::string& name) {
+    for (const search::game::Tunable& t : search::game::tunables())
+        if (name == t.name) return true;
+    return false;
 }
 
 }  // namespace uci_test

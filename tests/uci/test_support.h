@@ -22,6 +22,13 @@ std::vector<std::string> KnightShuffle(int plies);
 
 std::string Join(const std::vector<std::string>& words);
 
+// answer, an answer to "uci", with the lines a tuning build (KESTRUM_TUNE) adds for
+// its search constants before "uciok"; unchanged in any other build.
+std::vector<std::string> WithTunableOptions(std::vector<std::string> answer);
+
+// Whether name is one of a tuning build's search constants.
+bool IsTunableOption(const std::string& name);
+
 // Redirects file descriptor 1 into a temporary file until Finish.
 class StdoutCapture {
 public:

@@ -2,6 +2,15 @@
 // plain constants, so that a tuner can set them all from one place.
 #pragma once
 
+// A tuning build (cmake -DKESTRUM_TUNE=ON) turns the constants marked tunable into
+// variables that the standard dialect offers as spin options (tunables.h); every
+// other build keeps them constant and plays exactly as before.
+#ifdef KESTRUM_TUNE
+#define KESTRUM_TUNABLE inline
+#else
+#define KESTRUM_TUNABLE inline constexpr
+#endif
+
 namespace search::game {
 
 // Piece values in centipawns for exchanges and ordering, by piece type.
@@ -10,7 +19,7 @@ inline constexpr int seeValue[8] = {0, 100, 320, 330, 500, 950, 20000, 0};
 // Aspiration windows: from this depth, previous score +- (aspirationBase +
 // |previous| / aspirationScoreDivisor); a failed window widens by half plus aspirationGrowth.
 inline constexpr int aspirationMinDepth = 4;
-inline constexpr int aspirationBase = 18;
+KESTRUM_TUNABLE int aspirationBase = 18;
 inline constexpr int aspirationScoreDivisor = 16;
 inline constexpr int aspirationGrowth = 5;
 
@@ -20,18 +29,18 @@ inline constexpr int tableCutoffClock = 90;
 
 // Reverse futility: a static score this far above beta per ply of depth stands.
 inline constexpr int reverseFutilityDepth = 8;
-inline constexpr int reverseFutilityMargin = 80;
+KESTRUM_TUNABLE int reverseFutilityMargin = 135;
 
 // Razoring: far below alpha near the horizon, quiescence decides.
 inline constexpr int razorDepth = 3;
-inline constexpr int razorMargin = 250;
+KESTRUM_TUNABLE int razorMargin = 282;
 
 // Null move: from this depth, reduced by nullBase + depth / nullDivisor, and by one
 // more per nullEvalDivisor of the static score above beta, up to nullEvalMax.
 inline constexpr int nullMinDepth = 3;
 inline constexpr int nullBase = 3;
 inline constexpr int nullDivisor = 4;
-inline constexpr int nullEvalDivisor = 200;
+KESTRUM_TUNABLE int nullEvalDivisor = 212;
 inline constexpr int nullEvalMax = 3;
 // From this depth a null move's cut-off is verified by a search without null moves
 // for the next nullVerifyShare / 4 of the reduced depth's plies.
@@ -47,12 +56,12 @@ inline constexpr int lateMoveBase = 3;
 
 // Futility of quiet moves near the horizon.
 inline constexpr int futilityDepth = 8;
-inline constexpr int futilityBase = 100;
-inline constexpr int futilityPerPly = 120;
+KESTRUM_TUNABLE int futilityBase = 95;
+KESTRUM_TUNABLE int futilityPerPly = 258;
 
 // Exchange pruning: quiet moves losing more than this per ply squared, captures per ply.
-inline constexpr int seeQuietMargin = 30;
-inline constexpr int seeCaptureMargin = 100;
+KESTRUM_TUNABLE int seeQuietMargin = 44;
+KESTRUM_TUNABLE int seeCaptureMargin = 87;
 inline constexpr int seePruneDepth = 8;
 
 // Check extension, while the ply is below this many times the iteration's depth.
@@ -71,12 +80,12 @@ inline constexpr int lmrCapture = 1;       // less for a losing capture
 inline constexpr int lmrGivesCheck = 1;    // less for a move that gives check
 // A quiet move's history moves its reduction by history / lmrHistoryDivisor plies,
 // at most lmrHistoryMax either way.
-inline constexpr int lmrHistoryDivisor = 8192;
+KESTRUM_TUNABLE int lmrHistoryDivisor = 8192;
 inline constexpr int lmrHistoryMax = 2;
 
 // Quiescence: captures that cannot bring the score near alpha are skipped, and so
 // are captures that lose more than qsSeeThreshold.
-inline constexpr int deltaMargin = 200;
+KESTRUM_TUNABLE int deltaMargin = 200;
 inline constexpr int qsSeeThreshold = 0;
 // Their order: qsVictimWeight * victim - attacker / qsAttackerDivisor.
 inline constexpr int qsVictimWeight = 8;

@@ -39,7 +39,7 @@ std::string nodesLine(const EngineRun& run) {
 }
 
 // The game search's signature, as the last commit that changed that search gives it.
-constexpr const char* gameBenchSignature = "1792302";
+constexpr const char* gameBenchSignature = "2413306";
 
 TEST(SearchSignatures, BenchOfBothSearches) {
     const EngineRun engine = runEngine("bench");
