@@ -182,11 +182,9 @@ struct ExchangeCase {
     Lines output;
 };
 
-// Each input is followed by "isready": the lines before its "readyok" must be exactly
-// the expected ones.
-TEST_F(UciStandard, CommandTable) {
-    const std::string notFound = board::MoveNotFoundError;
-    const Lines identification = uci_test::WithTunableOptions(
+// The answer to "uci": the engine's name, every option with its range, "uciok".
+Lines identificationLines() {
+    return uci_test::WithTunableOptions(
         {"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
          "option name MultiPV type spin default 1 min 1 max 256",
          "option name Threads type spin default 1 min 1 max 256",
@@ -196,6 +194,13 @@ TEST_F(UciStandard, CommandTable) {
          "option name UCI_Elo type spin default 2400 min 800 max 2400",
          "option name UCI_Chess960 type check default false", "option name UCI_ShowWDL type check default false",
          "option name EvalFile type string default <built-in>", "uciok"});
+}
+
+// Each input is followed by "isready": the lines before its "readyok" must be exactly
+// the expected ones.
+TEST_F(UciStandard, CommandTable) {
+    const std::string notFound = board::MoveNotFoundError;
+    const Lines identification = identificationLines();
     const ExchangeCase cases[] = {
         {"uci", "uci", identification},
         {"uci with CRLF", "uci\r", identification},
@@ -733,16 +738,8 @@ TEST_F(UciStandard, QuitDoesNotOvertakeCommands) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(exitCode(*status), 0);
     const Lines lines = run.RemainingLines();
-    const Lines expected = uci_test::WithTunableOptions(
-        {"id name Kestrum " KESTRUM_VERSION, "id author Orvantel", "option name Ponder type check default false",
-         "option name MultiPV type spin default 1 min 1 max 256",
-         "option name Threads type spin default 1 min 1 max 256",
-         "option name Hash type spin default 16 min 1 max 1024", "option name Clear Hash type button",
-         "option name Move Overhead type spin default 50 min 0 max 5000",
-         "option name UCI_LimitStrength type check default false",
-         "option name UCI_Elo type spin default 2400 min 800 max 2400",
-         "option name UCI_Chess960 type check default false", "option name UCI_ShowWDL type check default false",
-         "option name EvalFile type string default <built-in>", "uciok", "readyok"});
+    Lines expected = identificationLines();
+    expected.push_back("readyok");
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
     for (size_t i = expected.size(); i < lines.size(); ++i) EXPECT_NE(lines[i], "readyok");
